@@ -194,7 +194,9 @@ fi
 viewer_standin="$VDSX_BUILD_DIR/Tools/ViewerStandIn/ViewerStandIn"
 args=("$@")
 if ! viewer_found; then
-  if [ -x "$viewer_standin" ] && ln -sfn "$viewer_standin" "$VDSX_BUILD_DIR/Vantrel.Vorn.Orvid.exe"; then
+  viewer_link="$VDSX_BUILD_DIR/Vantrel.Vorn.Orvid.exe"
+  link_error=""
+  if [ -x "$viewer_standin" ] && link_error="$(ln -sfn "$viewer_standin" "$viewer_link" 2>&1)"; then
     export ORVIDDIR_DEV="$VDSX_BUILD_DIR"
     export VDSX_VIEWER_STANDIN_OPTIONS="--x11-children=1 ${VDSX_VIEWER_STANDIN_OPTIONS:-}"
     # Named whole by the environment: the configuration folder's name has a blank.
@@ -202,7 +204,13 @@ if ! viewer_found; then
     echo "start-station: no 3D viewer program found, the viewer stand-in plays it (log $VDSX_VIEWER_STANDIN_LOG)" >&2
   else
     case " $* " in *" -noorvidstart "*) ;; *) args+=("-noorvidstart") ;; esac
-    echo "start-station: no 3D viewer program found and the viewer stand-in $viewer_standin is not built (scripts/build.sh builds it): the station starts without a viewer and will stop at its set-up" >&2
+    if [ -x "$viewer_standin" ]; then
+      # Built, but the link the station finds it by could not be made (a build folder of
+      # another user's, a read-only one).
+      echo "start-station: no 3D viewer program found and the viewer stand-in $viewer_standin could not be linked as $viewer_link (${link_error:-ln failed}): the station starts without a viewer and will stop at its set-up" >&2
+    else
+      echo "start-station: no 3D viewer program found and the viewer stand-in $viewer_standin is not built (scripts/build.sh builds it): the station starts without a viewer and will stop at its set-up" >&2
+    fi
   fi
 fi
 

@@ -29,8 +29,11 @@ class CHeldDatabase
 public:
     // Holds the database from a thread of its own until release() or, for a test whose code
     // waits for it, until nHoldMs has passed (the suite's bound unless given).
-    explicit CHeldDatabase(const QString &strFile, qint64 nHoldMs = scaledMs(kEventuallyMs))
-        : m_baFile(QFile::encodeName(strFile)), m_nHoldMs(nHoldMs)
+    // bWriteOnly: held as by a program in the middle of a write (BEGIN IMMEDIATE): others may
+    // read, none may write.
+    explicit CHeldDatabase(const QString &strFile, qint64 nHoldMs = scaledMs(kEventuallyMs),
+                           bool bWriteOnly = false)
+        : m_baFile(QFile::encodeName(strFile)), m_nHoldMs(nHoldMs), m_bWriteOnly(bWriteOnly)
     {
         m_oThread = std::thread([this] { hold(); });
         std::unique_lock<std::mutex> oLock(m_oMutex);
@@ -71,7 +74,9 @@ private:
         sqlite3 *poDb = nullptr;
         const bool bHeld
             = sqlite3_open(m_baFile.constData(), &poDb) == SQLITE_OK
-              && sqlite3_exec(poDb, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+              && sqlite3_exec(poDb, m_bWriteOnly ? "BEGIN IMMEDIATE" : "BEGIN EXCLUSIVE", nullptr,
+                              nullptr, nullptr)
+                     == SQLITE_OK;
         std::unique_lock<std::mutex> oLock(m_oMutex);
         m_eState = bHeld ? EState::Held : EState::Failed;
         m_oChanged.notify_all();
@@ -85,6 +90,7 @@ private:
 
     QByteArray m_baFile;
     qint64 m_nHoldMs = 0;
+    bool m_bWriteOnly = false;
     mutable std::mutex m_oMutex;
     std::condition_variable m_oChanged;
     EState m_eState = EState::Starting;

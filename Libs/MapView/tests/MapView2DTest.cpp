@@ -614,14 +614,28 @@ TEST_F(CMapViewTest, ZoomToAreaProjectsTheCentreAndRefusesPositionsOutOfRange)
     oView.zoomToArea();
     EXPECT_TRUE(lstBoxes.isEmpty());
 
-    ptrRecord->lstCalls.clear();
-    fnZoom = answerZoom("90.5", "10", 10000);
-    oView.zoomToArea();
-    ASSERT_EQ(lstBoxes.size(), 1);
-    EXPECT_EQ(lstBoxes.at(0),
-              QStringLiteral("Invalid position|Position must be within 0.0-90.0 deg N/S and "
-                             "0.0-180.0 deg E/W.\n Use '-' for S and W"));
-    EXPECT_TRUE(calls().isEmpty());
+    // Out of range, or no number at all (read as 0 they moved the map to 0N 0E unasked).
+    const struct {
+        const char *pszName;
+        const char *pszLat;
+        const char *pszLon;
+    } aRefused[] = {{"latitude past the pole", "90.5", "10"},
+                    {"both empty", "", ""},
+                    {"empty latitude", "", "10.25"},
+                    {"empty longitude", "59.5", ""},
+                    {"only a sign", "-", "10.25"}};
+    for (const auto &oRow : aRefused) {
+        SCOPED_TRACE(oRow.pszName);
+        ptrRecord->lstCalls.clear();
+        lstBoxes.clear();
+        fnZoom = answerZoom(oRow.pszLat, oRow.pszLon, 10000);
+        oView.zoomToArea();
+        ASSERT_EQ(lstBoxes.size(), 1);
+        EXPECT_EQ(lstBoxes.at(0),
+                  QStringLiteral("Invalid position|Position must be within 0.0-90.0 deg N/S and "
+                                 "0.0-180.0 deg E/W.\n Use '-' for S and W"));
+        EXPECT_TRUE(calls().isEmpty()) << calls().join(',').toStdString();
+    }
 
     ptrRecord->lstCalls.clear();
     fnZoom = answerZoom("59.5", "10.25", 5000, QDialog::Rejected);

@@ -20,13 +20,16 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -133,6 +136,8 @@ protected:
         };
         oParts.fnShowPoints = [this](const std::vector<double> &vec, bool bFirst) {
             lstShown.push_back({vec, bFirst});
+            if (fnOnShown)
+                fnOnShown();
         };
         oParts.strWorkFolder
             = strWorkFolder.isEmpty() ? m_oDir.filePath(QStringLiteral("VTPoint")) : strWorkFolder;
@@ -177,6 +182,8 @@ protected:
     QString m_strSurvey = QStringLiteral("S1");
     QStringList m_lstChosen;
     std::function<QString()> fnWhileAsking;
+    // What the viewer does on each file's points shown.
+    std::function<void()> fnOnShown;
     QStringList lstDialogs;
     QStringList lstStatus;
     QList<bool> lstFinished;
@@ -280,21 +287,166 @@ TEST_F(PointCloudExtractionTest, TheLimitAdmitsOneLineMoreOverAllFiles)
     EXPECT_EQ(vecSecond[2], 0.0);
     EXPECT_EQ(vecSecond[14], 4.0);
 
-    // Short lines and unprojectable positions give no point; a non-number reads as 0.
+    // Short lines, unprojectable positions and values that are not numbers give no point;
+    // fields past the third are not looked at.
     QByteArray baOdd("59.5,10.5\n95,10.5,1\n\n59.5,10.5,x\n59.5,10.5,7,extra\n");
     QBuffer oOdd(&baOdd);
     ASSERT_TRUE(oOdd.open(QIODevice::ReadOnly));
     std::vector<double> vecOdd;
     nCounter = 0;
     CPointCloudExtraction::readPointLines(oOdd, m_ptrProjection.get(), 100, nCounter, vecOdd);
-    ASSERT_EQ(vecOdd.size(), 6u);
-    EXPECT_EQ(vecOdd[2], 0.0);
-    EXPECT_EQ(vecOdd[5], 7.0);
+    ASSERT_EQ(vecOdd.size(), 3u);
+    EXPECT_EQ(vecOdd[2], 7.0);
     double dNorth = 0.0;
     double dEast = 0.0;
     ASSERT_EQ(m_ptrProjection->forward(59.5, 10.5, dNorth, dEast), 0);
     EXPECT_DOUBLE_EQ(vecOdd[0], dEast / 100.0);
     EXPECT_DOUBLE_EQ(vecOdd[1], dNorth / 100.0);
+}
+
+// What is not a point line gives no point, however near it comes to one: read as 0 it put a
+// point at 0N 0E, or hundreds of kilometres from the selection.
+TEST_F(PointCloudExtractionTest, LinesThatAreNotPointsAreSkippedAndCounted)
+{
+    const QByteArray baLong
+        = "59.5,10.5,1" + QByteArray(CPointCloudExtraction::kMaxPointLineBytes, ' ');
+    const struct {
+        const char *pszName;
+        QByteArray baLine;
+        bool bPoint;
+    } aRows[] = {
+        {"a point", "59.5,10.5,-12.5", true},
+        {"a point, CR LF", "59.5,10.5,-12.5\r", true},
+        {"a point, spaces", " 59.5 , 10.5 , -12.5 ", true},
+        {"header", "latitude,longitude,depth", false},
+        {"NaN everywhere", "NaN,NaN,NaN", false},
+        {"nan position", "nan,10.5,3", false},
+        {"empty longitude", "59.5,,3", false},
+        {"empty latitude", ",10.5,3", false},
+        {"empty value", "59.5,10.5,", false},
+        {"NaN value", "59.5,10.5,NaN", false},
+        {"infinite value", "59.5,10.5,inf", false},
+        {"number and text", "59.5,10.5x,3", false},
+        {"longer than a point line, a point at its start", baLong, false},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QByteArray baFile = oRow.baLine + "\n59.6,10.6,2\n";
+        QBuffer oBuffer(&baFile);
+        ASSERT_TRUE(oBuffer.open(QIODevice::ReadOnly));
+        qint64 nCounter = 0;
+        std::vector<double> vecPoints;
+        SPointTally oTally;
+        CPointCloudExtraction::readPointLines(oBuffer, m_ptrProjection.get(), 100, nCounter,
+                                              vecPoints, &oTally);
+        EXPECT_EQ(nCounter, 2) << "every line counts against the limit";
+        ASSERT_EQ(vecPoints.size(), oRow.bPoint ? 6u : 3u);
+        EXPECT_EQ(oTally.nSkipped, oRow.bPoint ? 0 : 1);
+        EXPECT_FALSE(oTally.bCut);
+        if (oRow.bPoint) {
+            EXPECT_EQ(vecPoints[2], -12.5);
+        }
+        EXPECT_EQ(vecPoints[vecPoints.size() - 1], 2.0) << "the next line is read whole";
+        for (size_t n = 0; n < vecPoints.size(); ++n)
+            EXPECT_TRUE(std::isfinite(vecPoints[n])) << n;
+    }
+}
+
+// Read slice by slice, however small the slices, a file gives what one reading gives: lines
+// cut between slices are joined, a long one is passed over whole, the last one without its
+// line end is still read.
+TEST_F(PointCloudExtractionTest, ReadingInSlicesGivesWhatOneReadingGives)
+{
+    const QByteArray baFile = "59.5,10.5,1\r\nlatitude,longitude,depth\n59.5,10.5,2"
+                              + QByteArray(CPointCloudExtraction::kMaxPointLineBytes, ' ')
+                              + "\n59.51,10.49,3\n\n59.49,10.51,4";
+    const struct {
+        const char *pszName;
+        qint64 nLimit;
+        qint64 nSliceBytes;
+    } aRows[] = {{"a byte a slice", 100, 1},
+                 {"7 bytes a slice", 100, 7},
+                 {"the limit reached within a slice", 0, 5},
+                 {"the byte bound reached within the long line", 2, 3},
+                 {"no bytes given", 100, 0}};
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QByteArray baOne = baFile;
+        QBuffer oOne(&baOne);
+        ASSERT_TRUE(oOne.open(QIODevice::ReadOnly));
+        qint64 nOneCounter = 0;
+        std::vector<double> vecOne;
+        SPointTally oOneTally;
+        CPointCloudExtraction::readPointLines(oOne, m_ptrProjection.get(), oRow.nLimit, nOneCounter,
+                                              vecOne, &oOneTally);
+
+        QByteArray baSliced = baFile;
+        QBuffer oSliced(&baSliced);
+        ASSERT_TRUE(oSliced.open(QIODevice::ReadOnly));
+        qint64 nCounter = 0;
+        std::vector<double> vecPoints;
+        SPointTally oTally;
+        CPointCloudExtraction::SOpenLine oLine;
+        int nSlices = 1;
+        while (!CPointCloudExtraction::readPointSlice(oSliced, m_ptrProjection.get(), oRow.nLimit,
+                                                      nCounter, vecPoints, oTally, oLine,
+                                                      oRow.nSliceBytes)) {
+            ASSERT_LE(++nSlices, baFile.size() + 1) << "the reading does not end";
+        }
+        EXPECT_EQ(vecPoints, vecOne);
+        EXPECT_EQ(nCounter, nOneCounter);
+        EXPECT_EQ(oTally.nSkipped, oOneTally.nSkipped);
+        EXPECT_EQ(oTally.bCut, oOneTally.bCut);
+        // Where the reading is cut, the status line tells the bytes read.
+        if (oTally.bCut) {
+            EXPECT_EQ(oTally.nBytes, oOneTally.nBytes);
+        }
+        EXPECT_EQ(oOneTally.bCut, oRow.nLimit == 2);
+        if (oRow.nLimit == 100) {
+            EXPECT_EQ(vecOne.size(), 9u) << "values 1, 3 and 4";
+            EXPECT_EQ(oOneTally.nSkipped, 3) << "the header, the long line, the empty one";
+        }
+    }
+}
+
+// A point file without line ends (a damaged one; here sparse, far larger than any cloud) is
+// read only to the bound the point limit sets, not to its end on the window's thread.
+TEST_F(PointCloudExtractionTest, AFileWithoutLineEndsIsReadOnlyToTheByteBound)
+{
+    const QString strPath = m_oDir.filePath(QStringLiteral("damaged.csv"));
+    {
+        QFile oFile(strPath);
+        ASSERT_TRUE(oFile.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(oFile.write("59.5,10.5,1\n") > 0);
+        ASSERT_TRUE(oFile.resize(qint64(1) << 30)) << "a sparse file of 1 GiB";
+    }
+    const qint64 nLimit = 1000;
+    QFile oFile(strPath);
+    ASSERT_TRUE(oFile.open(QIODevice::ReadOnly));
+    qint64 nCounter = 0;
+    std::vector<double> vecPoints;
+    SPointTally oTally;
+    CPointCloudExtraction::readPointLines(oFile, m_ptrProjection.get(), nLimit, nCounter, vecPoints,
+                                          &oTally);
+    EXPECT_LE(oFile.pos(), CPointCloudExtraction::byteBound(nLimit));
+    EXPECT_EQ(oTally.nBytes, oFile.pos());
+    EXPECT_TRUE(oTally.bCut);
+    EXPECT_EQ(vecPoints.size(), 3u) << "the line before the damage";
+    EXPECT_EQ(oTally.nSkipped, 1);
+    // The bound is over the run: the next file of the same run reads nothing more.
+    QBuffer oNext;
+    oNext.setData("59.5,10.5,1\n");
+    ASSERT_TRUE(oNext.open(QIODevice::ReadOnly));
+    CPointCloudExtraction::readPointLines(oNext, m_ptrProjection.get(), nLimit, nCounter, vecPoints,
+                                          &oTally);
+    EXPECT_EQ(oNext.pos(), 0);
+    EXPECT_EQ(vecPoints.size(), 3u);
+    // An empty file after it: the status line still says the reading stopped.
+    QBuffer oEmpty;
+    ASSERT_TRUE(oEmpty.open(QIODevice::ReadOnly));
+    CPointCloudExtraction::readPointLines(oEmpty, m_ptrProjection.get(), nLimit, nCounter,
+                                          vecPoints, &oTally);
+    EXPECT_TRUE(oTally.bCut) << "an empty file took back the cut";
 }
 
 TEST_F(PointCloudExtractionTest, RunSelectsFilesCropsWaitsForTheGeneratorAndShowsItsPoints)
@@ -334,6 +486,9 @@ TEST_F(PointCloudExtractionTest, RunSelectsFilesCropsWaitsForTheGeneratorAndShow
     ASSERT_TRUE(vdsxtest::waitFor([&] { return lstStatus.size() >= 3; }));
     EXPECT_TRUE(lstShown.empty());
     EXPECT_EQ(lstStatus.first(), QStringLiteral("Loading point data. Please wait....|10000"));
+    // The indexer's wait is said on the status line, not left to the wait cursor alone.
+    EXPECT_EQ(lstStatus.at(1),
+              "Indexing the coverage of " + strRaw + " (at most 1 min). Please wait....|0");
     EXPECT_EQ(lstStatus.last(), QStringLiteral("Loading point data. Please wait....|3000"));
     release();
     ASSERT_TRUE(waitFinished(1));
@@ -351,6 +506,208 @@ TEST_F(PointCloudExtractionTest, RunSelectsFilesCropsWaitsForTheGeneratorAndShow
         }
     EXPECT_FALSE(QApplication::overrideCursor());
     EXPECT_FALSE(ptr->isRunning());
+}
+
+// The generator's output holding lines that are not points and a file without line ends: the
+// points shown are the real ones, the run ends, and the status line says what was passed over.
+TEST_F(PointCloudExtractionTest, ARunShowsOnlyRealPointsAndTellsWhatItSkipped)
+{
+    qputenv("MAXPOINTS", "1000000");
+    auto ptr = make();
+    ASSERT_TRUE(ptr->getPointsFromGrid(m_vecPolygon));
+    const QString strWork = ptr->workFolder();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return QFile::exists(strWork + "/generator-args.txt"); }));
+    writeAll(ptr->outputFolder() + "/odd.csv",
+             "latitude,longitude,depth\nNaN,NaN,NaN\n59.5,,3\n59.5,10.5,NaN\n59.5,10.5,4\n");
+    {
+        QFile oDamaged(ptr->outputFolder() + "/zdamaged.csv");
+        ASSERT_TRUE(oDamaged.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(oDamaged.resize(qint64(100) << 30)) << "a sparse file of 100 GiB";
+    }
+    release();
+    ASSERT_TRUE(waitFinished(1));
+    qunsetenv("MAXPOINTS");
+    EXPECT_EQ(lstFinished, QList<bool>{true});
+    // Within 100 m of the selection's corners' extent (a point read as 0 lands hundreds of
+    // kilometres away).
+    double adExtent[4] = {1e300, 1e300, -1e300, -1e300};
+    for (const auto &oCorner : m_vecPolygon) {
+        adExtent[0] = std::min(adExtent[0], oCorner.X - 100.0);
+        adExtent[1] = std::min(adExtent[1], oCorner.Y - 100.0);
+        adExtent[2] = std::max(adExtent[2], oCorner.X + 100.0);
+        adExtent[3] = std::max(adExtent[3], oCorner.Y + 100.0);
+    }
+    size_t nValues = 0;
+    for (const auto &oShown : lstShown) {
+        nValues += oShown.first.size();
+        for (size_t n = 0; n + 2 < oShown.first.size(); n += 3) {
+            EXPECT_GE(oShown.first[n], adExtent[0]) << n;
+            EXPECT_GE(oShown.first[n + 1], adExtent[1]) << n;
+            EXPECT_LE(oShown.first[n], adExtent[2]) << n;
+            EXPECT_LE(oShown.first[n + 1], adExtent[3]) << n;
+            EXPECT_TRUE(std::isfinite(oShown.first[n + 2])) << n;
+        }
+    }
+    EXPECT_EQ(nValues, 3u * 51u) << "the generator's 50 and odd.csv's one";
+    ASSERT_FALSE(lstStatus.isEmpty());
+    EXPECT_TRUE(lstStatus.last().startsWith("Point data: 5 line(s) that are not points skipped; "
+                                            "reading stopped after "))
+        << lstStatus.last().toStdString();
+    EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+// A point file of many megabytes is read while the window goes on: what waits in the event
+// loop when the reading starts (a repaint, the operator's input) has its turn before the file
+// is read through, a second selection meanwhile is refused, and the points still arrive whole,
+// in order, the lines that are not points counted. An extraction that goes meanwhile (the
+// window closing) shows nothing more.
+TEST_F(PointCloudExtractionTest, TheWindowGoesOnWhileALargePointFileIsRead)
+{
+    setHelpers(QStringLiteral("--points=50 --files=1"));
+    indexCoverage();
+    // Line n holds the value n; every 40000th is no point.
+    QByteArray baLarge;
+    std::vector<double> vecValues;
+    qint64 nNotPoints = 0;
+    for (int n = 0; baLarge.size() < 8 * CPointCloudExtraction::kSliceBytes; ++n) {
+        if (n % 40000 == 39999) {
+            baLarge += "not,a,point\n";
+            ++nNotPoints;
+            continue;
+        }
+        baLarge += "59.50000000,10.50000000," + QByteArray::number(n) + '\n';
+        vecValues.push_back(n);
+    }
+    double dNorth = 0.0;
+    double dEast = 0.0;
+    ASSERT_EQ(m_ptrProjection->forward(59.5, 10.5, dNorth, dEast), 0);
+    const struct {
+        const char *pszName;
+        bool bGoes; // the extraction goes at the turn
+    } aRows[] = {{"a second selection meanwhile", false}, {"the extraction goes meanwhile", true}};
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        lstShown.clear();
+        lstStatus.clear();
+        lstFinished.clear();
+        QFile::remove(m_strRelease);
+        auto ptr = make();
+        ASSERT_TRUE(ptr->getPointsFromGrid(m_vecPolygon));
+        ASSERT_TRUE(vdsxtest::waitFor(
+            [&] { return QFile::exists(ptr->workFolder() + "/generator-args.txt"); }));
+        // Read in name order: the small file, the large one, the generator's "cloud1.csv".
+        writeAll(ptr->outputFolder() + "/a-small.csv", "59.5,10.5,-1\n");
+        writeAll(ptr->outputFolder() + "/b-large.csv", baLarge);
+        int nShownAtTurn = -1;
+        int nFinishedAtTurn = -1;
+        bool bSecond = true;
+        bool bTurned = false;
+        fnOnShown = [&] {
+            if (lstShown.size() != 1)
+                return;
+            QTimer::singleShot(0, qApp, [&] {
+                nShownAtTurn = int(lstShown.size());
+                nFinishedAtTurn = lstFinished.size();
+                if (oRow.bGoes) {
+                    ptr.reset();
+                } else if (lstFinished.isEmpty()) {
+                    bSecond = ptr->getPointsFromGrid(m_vecPolygon);
+                    ptr->gePointData();
+                }
+                // Behind whatever slice the extraction had queued.
+                QTimer::singleShot(0, qApp, [&] { bTurned = true; });
+            });
+        };
+        release();
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return bTurned; }));
+        fnOnShown = nullptr;
+        EXPECT_EQ(nShownAtTurn, 1) << "files shown when the event loop first turned";
+        EXPECT_EQ(nFinishedAtTurn, 0) << "the run had ended when the event loop first turned";
+        if (oRow.bGoes) {
+            EXPECT_EQ(lstShown.size(), 1u) << "shown after the extraction went";
+            EXPECT_TRUE(lstFinished.isEmpty());
+            EXPECT_FALSE(QApplication::overrideCursor());
+            continue;
+        }
+        EXPECT_FALSE(bSecond);
+        EXPECT_TRUE(lstStatus.contains(
+            QStringLiteral("Point extraction already running. Please wait....|5000")))
+            << lstStatus.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(waitFinished(1));
+        EXPECT_EQ(lstFinished, QList<bool>{true});
+        ASSERT_EQ(lstShown.size(), 3u) << "the small file, the large one, the generator's";
+        EXPECT_TRUE(lstShown[0].second);
+        EXPECT_FALSE(lstShown[1].second);
+        EXPECT_FALSE(lstShown[2].second);
+        EXPECT_EQ(lstShown[0].first.size(), 3u);
+        EXPECT_EQ(lstShown[2].first.size(), 150u);
+        const std::vector<double> &vecLarge = lstShown[1].first;
+        ASSERT_EQ(vecLarge.size(), 3 * vecValues.size());
+        size_t nWrong = 0;
+        size_t nFirstWrong = 0;
+        for (size_t n = 0; n < vecValues.size(); ++n)
+            if (vecLarge[3 * n] != dEast / 100.0 || vecLarge[3 * n + 1] != dNorth / 100.0
+                || vecLarge[3 * n + 2] != vecValues[n])
+                nFirstWrong = nWrong++ == 0 ? n : nFirstWrong;
+        EXPECT_EQ(nWrong, 0u) << "the first wrong point is number " << nFirstWrong;
+        EXPECT_EQ(
+            lstStatus.last(),
+            QStringLiteral("Point data: %1 line(s) that are not points skipped|0").arg(nNotPoints));
+        EXPECT_FALSE(QApplication::overrideCursor());
+        EXPECT_FALSE(ptr->isRunning());
+    }
+}
+
+// One coverage file of the index that cannot be used ends the run before the generator, and
+// the status line names it, as it says when there are no points.
+TEST_F(PointCloudExtractionTest, AnUnusableCoverageFileIsToldByName)
+{
+    const struct {
+        const char *pszName;
+        QByteArray baContent; // empty: a FIFO
+    } aRows[] = {{"not JSON", "garbage\x01{"}, {"an empty object", "{}"}, {"a FIFO", {}}};
+    indexCoverage();
+    const QString strBad = m_strRawRoot + QStringLiteral("/S1/index/line0.json");
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        QFile::remove(strBad);
+        if (oRow.baContent.isEmpty())
+            ASSERT_EQ(::mkfifo(QFile::encodeName(strBad).constData(), 0600), 0);
+        else
+            writeAll(strBad, oRow.baContent);
+        lstFinished.clear();
+        lstStatus.clear();
+        auto ptr = make();
+        EXPECT_FALSE(ptr->getPointsFromGrid(m_vecPolygon));
+        ASSERT_TRUE(waitFinished(1));
+        EXPECT_EQ(lstFinished, QList<bool>{false});
+        EXPECT_EQ(lstStatus.last(),
+                  "Coverage file " + strBad + " cannot be used: no points extracted|0");
+        EXPECT_FALSE(QFile::exists(ptr->workFolder() + QStringLiteral("/generator-args.txt")));
+        EXPECT_FALSE(QApplication::overrideCursor());
+    }
+    QFile::remove(strBad);
+}
+
+// An indexer that cannot run leaves no index: the run ends saying so, not as a survey
+// without points.
+TEST_F(PointCloudExtractionTest, AnIndexerThatFailsAtOnceIsTold)
+{
+    QSettings oHelpers(platform::getHelpersIniPath(), QSettings::IniFormat);
+    oHelpers.setValue(QStringLiteral("CovTrackIdx.exe/Program"),
+                      m_oDir.filePath(QStringLiteral("no-such-indexer")));
+    oHelpers.sync();
+    auto ptr = make();
+    ptr->getPointsFromGrid(m_vecPolygon);
+    ASSERT_TRUE(waitFinished(1));
+    EXPECT_EQ(lstFinished, QList<bool>{false});
+    ASSERT_FALSE(lstStatus.isEmpty());
+    EXPECT_TRUE(lstStatus.last().startsWith("Coverage indexer failed ("))
+        << lstStatus.join('\n').toStdString();
+    EXPECT_TRUE(lstStatus.last().endsWith("): no coverage index, no points extracted|0"))
+        << lstStatus.last().toStdString();
+    EXPECT_FALSE(QFile::exists(ptr->workFolder() + QStringLiteral("/generator-args.txt")));
+    EXPECT_FALSE(QApplication::overrideCursor());
 }
 
 // The work list and the crop polygon on a disk that cannot hold them: the run ends there and

@@ -329,6 +329,24 @@ TEST(UserObjects, DatabaseCommandsShowTextAndWaitCursor)
               "0101090a57616974437572736f7200");
 }
 
+// A load that fails says so on the status line, with the component's reason; one that
+// succeeds adds nothing there.
+TEST(UserObjects, AFailedLoadFromTheDatabaseIsToldWithItsReason)
+{
+    SOverlayRig o;
+    o.ptrViewer->initUserObjects();
+    o.ptrObjects->strDatabaseFailure
+        = "/cfg/userobjects.sqlite: /cfg/userobjects.sqlite-journal is a FIFO";
+    o.ptrViewer->addObjectsFromDatabase();
+    o.ptrObjects->strDatabaseFailure.clear();
+    o.ptrViewer->addObjectsFromDatabase();
+    EXPECT_EQ(o.calls().filter(QRegularExpression("^(status|fromDatabase)")),
+              (QStringList{"status Reading objects from dataabase", "fromDatabase",
+                           "status Objects not read from the database: /cfg/userobjects.sqlite: "
+                           "/cfg/userobjects.sqlite-journal is a FIFO",
+                           "status Reading objects from dataabase", "fromDatabase"}));
+}
+
 TEST(UserObjects, MeasuredPointsMakeTheObjectOfTheirType)
 {
     struct SRow {

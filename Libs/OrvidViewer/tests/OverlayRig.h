@@ -156,7 +156,8 @@ public:
     bool addFromDatabase() override
     {
         m_ptrRecord->lstCalls << QStringLiteral("fromDatabase");
-        return true;
+        m_strDatabaseError = strDatabaseFailure;
+        return strDatabaseFailure.isEmpty();
     }
     bool addObjectsToDB() override
     {
@@ -171,6 +172,7 @@ public:
     bool isDirty() const override { return bDirty; }
 
     bool bDirty = false;
+    QString strDatabaseFailure; // a load from the database fails with this reason
 
 private:
     uint64_t record(const char *pszKind, const std::vector<double> &vec, bool bFlag)

@@ -7,11 +7,17 @@
 #include "Platform/ConfigFolder.h"
 #include "Platform/GuiIni.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QNetworkDatagram>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -73,11 +79,12 @@ protected:
                   lstDialogs << QStringLiteral("open|%1|%2|%3").arg(strTitle, strDir, strFilter);
                   return lstAnswers.isEmpty() ? QString() : lstAnswers.takeFirst();
               };
-        oParts.fnSaveFile
-            = [this](const QString &strTitle, const QString &strDir, const QString &) {
-                  lstDialogs << QStringLiteral("save|%1|%2").arg(strTitle, strDir);
-                  return lstAnswers.isEmpty() ? QString() : lstAnswers.takeFirst();
-              };
+        if (!bStationSaveDialog)
+            oParts.fnSaveFile
+                = [this](const QString &strTitle, const QString &strDir, const QString &) {
+                      lstDialogs << QStringLiteral("save|%1|%2").arg(strTitle, strDir);
+                      return lstAnswers.isEmpty() ? QString() : lstAnswers.takeFirst();
+                  };
         oParts.fnRunDialog = [this](QDialog &oDialog) {
             lstDialogs << QStringLiteral("dialog|") + oDialog.windowTitle();
             return 0;
@@ -89,6 +96,7 @@ protected:
     }
 
     std::shared_ptr<CCallRecordingLib> ptrLib;
+    bool bStationSaveDialog = false; // the station's own file dialog, driven by the test
     QStringList lstDialogs;
     QStringList lstAnswers;
     std::map<std::string, int> mapTokens;
@@ -108,6 +116,7 @@ TEST_F(PlanningInterfTest, JobRequestsSendTheirTextsAndKeepTheCurrentJob)
 {
     const QString strPlans = CPlanningInterf::plansDir();
     const QString strOther = QDir::tempPath() + QStringLiteral("/otherplans/b.asciiplan");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(strOther).absolutePath()));
     struct SRow {
         const char *pszName;
         int nCode;
@@ -239,6 +248,110 @@ TEST_F(PlanningInterfTest, SavedJobsAreTheOnesOpenJobLists)
     EXPECT_EQ(lstListed, (QStringList{"hn2.asciiplan", "hn3.asciiplan", "hn4.json.asciiplan",
                                       "hn5.asciiplan"}));
     EXPECT_EQ(QDir(strPlans).entryList(QDir::Files), lstListed) << "nothing Open Job misses";
+}
+
+// The station's own save dialog, driven as an operator would: the name typed, Save pressed,
+// the replace question (if any) answered, and a dialog still open after a No cancelled.
+TEST_F(PlanningInterfTest, SavingNeverReplacesAStoredJobWithoutTheDialogsQuestion)
+{
+    const QString strPlans = CPlanningInterf::plansDir();
+    const QByteArray baStored("stored job\n");
+    struct SRow {
+        const char *pszName;
+        int nCode;
+        QString strTyped;
+        QString strAnswer;   // the button pressed in a question: "Yes" or "No"
+        QString strQuestion; // part of the question expected; empty: none
+        QString strWritten;  // the job file sent; empty: nothing sent
+    } const aRows[] = {
+        {"first save of a fresh configuration", 22, "hn1", {}, {}, strPlans + "hn1.asciiplan"},
+        {"stored job typed without its ending, kept",
+         23,
+         "hn2",
+         "No",
+         "hn2.asciiplan already exists",
+         {}},
+        {"stored job typed without its ending, replaced", 23, "hn2", "Yes",
+         "hn2.asciiplan already exists", strPlans + "hn2.asciiplan"},
+        {"stored job behind another ending, kept",
+         23,
+         "hn4.json",
+         "No",
+         "hn4.json.asciiplan already exists",
+         {}},
+        {"new name", 23, "hn5", {}, {}, strPlans + "hn5.asciiplan"},
+    };
+    bStationSaveDialog = true;
+    auto ptr = make();
+    ptrLib->bWriteJobs = true;
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        if (oRow.nCode == 23) {
+            ASSERT_TRUE(QDir().mkpath(strPlans));
+            for (const char *pszJob : {"hn2.asciiplan", "hn4.json.asciiplan"}) {
+                QFile oJob(strPlans + pszJob);
+                ASSERT_TRUE(oJob.open(QIODevice::WriteOnly));
+                oJob.write(baStored);
+            }
+        }
+        ptrLib->lstCalls.clear();
+        QStringList lstFolders;
+        QStringList lstQuestions;
+        bool bTyped = false;
+        bool bRefused = false; // a question answered No: a dialog still open is cancelled
+        QTimer oOperator;
+        QObject::connect(&oOperator, &QTimer::timeout, [&] {
+            QWidget *poModal = QApplication::activeModalWidget();
+            if (auto *poDialog = qobject_cast<QFileDialog *>(poModal)) {
+                if (bRefused) {
+                    bRefused = false;
+                    QMetaObject::invokeMethod(poDialog, "reject", Qt::QueuedConnection);
+                }
+                if (bTyped)
+                    return;
+                bTyped = true;
+                lstFolders << poDialog->directory().absolutePath() + QLatin1Char('/');
+                auto *poName = poDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                ASSERT_TRUE(poName);
+                poName->setText(oRow.strTyped);
+                QMetaObject::invokeMethod(poDialog, "accept", Qt::QueuedConnection);
+            } else if (auto *poBox = qobject_cast<QMessageBox *>(poModal)) {
+                if (poBox->property("answered").toBool())
+                    return;
+                poBox->setProperty("answered", true);
+                lstQuestions << poBox->text();
+                bRefused = oRow.strAnswer == QLatin1String("No");
+                for (QAbstractButton *poButton : poBox->buttons())
+                    if (poButton->text().remove(QLatin1Char('&')) == oRow.strAnswer)
+                        QMetaObject::invokeMethod(poButton, "click", Qt::QueuedConnection);
+            }
+        });
+        oOperator.start(0);
+        ptr->requestJobAction(oRow.nCode, QString());
+        oOperator.stop();
+        EXPECT_EQ(lstFolders, QStringList{strPlans}) << "the configuration's plans folder";
+        if (oRow.strQuestion.isEmpty()) {
+            EXPECT_TRUE(lstQuestions.isEmpty()) << lstQuestions.join(',').toStdString();
+        } else {
+            EXPECT_TRUE(lstQuestions.size() == 1 && lstQuestions[0].contains(oRow.strQuestion))
+                << lstQuestions.join(',').toStdString();
+        }
+        if (oRow.strWritten.isEmpty()) {
+            EXPECT_TRUE(ptrLib->lstCalls.isEmpty()) << ptrLib->lstCalls.join(',').toStdString();
+            EXPECT_EQ(vdsxtest::readBytes(strPlans + "hn2.asciiplan"), baStored);
+            EXPECT_EQ(vdsxtest::readBytes(strPlans + "hn4.json.asciiplan"), baStored);
+        } else {
+            EXPECT_EQ(ptrLib->lstCalls,
+                      QStringList{kJobs + "___saveas__,JOBNAME=" + oRow.strWritten});
+            EXPECT_TRUE(vdsxtest::readBytes(oRow.strWritten).startsWith("VDSXPLAN 1"))
+                << vdsxtest::readBytes(oRow.strWritten).toStdString();
+            // Open Job starts in the same folder and lists the job there.
+            EXPECT_TRUE(QDir(strPlans)
+                            .entryList(QStringList{QStringLiteral("*.asciiplan")}, QDir::Files)
+                            .contains(QFileInfo(oRow.strWritten).fileName()));
+        }
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(PlanningInterfTest, LineRequestsSendTheirTextsAndTellTheCallerToClearTheSelection)

@@ -504,11 +504,14 @@ TEST(UserObjsTest, JournalThatIsNoRegularFileKeepsTheDatabaseUnopened)
                 COrvidObjs oRead;
                 oRead.setProjection(&oProjection);
                 const bool bLoaded = oRead.addFromDatabase();
-                return !bLoaded && oRead.objects().empty() ? 0 : 1;
+                if (bLoaded || !oRead.objects().empty())
+                    return 1;
+                // The reason the operator is shown names the file that was refused.
+                return oRead.databaseError().contains(strBeside + QStringLiteral(" is ")) ? 0 : 2;
             },
             vdsxtest::kEventuallyMs);
         EXPECT_TRUE(oEnd.bEnded) << "the load waited on " << strBeside.toStdString();
-        EXPECT_EQ(oEnd.nResult, 0) << "the database was read";
+        EXPECT_EQ(oEnd.nResult, 0) << "1: the database was read; 2: the reason misses the file";
         struct stat oStat {};
         EXPECT_TRUE(::lstat(QFile::encodeName(strBeside).constData(), &oStat) == 0
                     && S_ISFIFO(oStat.st_mode));

@@ -856,6 +856,47 @@ TEST(SafeSave, ALockWaitedOnIsCheckedAtEachTryAndATerminationEndsTheWait)
     }
 }
 
+// The close at a termination saves the settings too: a lock another station holds for the
+// moment of its own save is waited for, not taken as the end of the wait at the first try.
+TEST(SafeSave, ASaveDuringATerminationWaitsForALockHeldBriefly)
+{
+    const QString strDir = vdsxtest::newFolder(QStringLiteral("lockbrief"));
+    const QString strPath = strDir + QStringLiteral("/gui.ini");
+    const QString strLock = strPath + QStringLiteral(".lock");
+    writeBytes(strPath, "[G]\nKey=old\n");
+    writeBytes(strLock, "4242\nDSX5Main\nanother-station-computer\n");
+    // 0: saved; 1: failed; 3: the held lock was not seen.
+    const vdsxtest::SChildEnd oEnd = vdsxtest::runBoundedChild(
+        [&] {
+            CSignalPipe::installHandlers();
+            ::raise(SIGTERM);
+            if (!CSignalPipe::isRequested())
+                return 4;
+            vdsxtest::CFileEventCounter oOpens(strDir, IN_OPEN);
+            bool bSeen = false;
+            // The other station lets go once the save has read its lock.
+            std::thread oActor([&] {
+                bSeen = vdsxtest::waitFor([&] {
+                    return oOpens.take([](const char *sz) {
+                        return std::strcmp(sz, "gui.ini.lock") == 0;
+                    }) > 0;
+                });
+                ::unlink(QFile::encodeName(strLock).constData());
+            });
+            CSettingsFile oSettings(strPath);
+            oSettings.setValue(QStringLiteral("G/Key"), QStringLiteral("new"));
+            const bool bSaved = CSafeSave::syncSettings(oSettings);
+            oActor.join();
+            if (!bSeen)
+                return 3;
+            return bSaved ? 0 : 1;
+        },
+        15000);
+    EXPECT_TRUE(oEnd.bEnded) << "the save waited on";
+    EXPECT_EQ(oEnd.nResult, 0) << "1: failed, 3: no held lock seen, 4: no termination";
+    EXPECT_EQ(readBytes(strPath), QByteArray("[G]\nKey=new\n"));
+}
+
 // Stations of older builds take the settings lock with the toolkit's own lock file: a save
 // waits while such a lock is held by a live process, takes it once that process lets it go,
 // and takes over at once the lock a killed one left. The holder, when it lets go, still finds

@@ -174,6 +174,35 @@ TEST(StaveDoubleBuffer, NamesTheLogFileItsLineIsWrittenTo)
     }
 }
 
+// A log file that could not be opened takes no line: the line does not name it as where the
+// log goes.
+TEST(StaveDoubleBuffer, DoesNotNameALogFileThatIsNotOpen)
+{
+    QTemporaryDir oDir;
+    ASSERT_TRUE(oDir.isValid());
+    const std::string strFile
+        = oDir.filePath(QStringLiteral("no-such-folder/station.log")).toStdString();
+    log4cplus::Logger oLogger
+        = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("RtdStaveDoubleBuffer"));
+    log4cplus::SharedAppenderPtr oFile(
+        new log4cplus::FileAppender(LOG4CPLUS_STRING_TO_TSTRING(strFile)));
+    oLogger.addAppender(oFile);
+    oLogger.setLogLevel(log4cplus::INFO_LOG_LEVEL);
+    auto *poCapture = new CLogCapture;
+    log4cplus::SharedAppenderPtr oCapture(poCapture);
+    oLogger.addAppender(oCapture);
+    {
+        CRtdStaveDoubleBuffer b(20, "PD0_STV_BUF", nullptr, 0x10);
+    }
+    oLogger.removeAppender(oCapture);
+    oLogger.removeAppender(oFile);
+    oFile->close();
+    ASSERT_EQ(poCapture->m_astrLines.size(), 2u);
+    EXPECT_EQ(poCapture->m_astrLines[1].find(strFile), std::string::npos)
+        << poCapture->m_astrLines[1];
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(strFile)));
+}
+
 TEST(StaveDoubleBuffer, NewPingCounterSwapsAndClears)
 {
     CRtdStaveDoubleBuffer b(20, "PD0_STV_BUF", nullptr, 0x10);

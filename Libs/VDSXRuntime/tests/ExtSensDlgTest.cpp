@@ -11,7 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -739,6 +742,61 @@ TEST_F(ExtSensTest, FormMatchesItsTable)
     EXPECT_TRUE(ui.cmbPortSv->isEnabled());
 }
 
+// A probe line stored in another program's form ("baud,data,parity,stop", as the demo database
+// holds it) survives an OK with nothing changed; a change of its port's line rewrites it.
+TEST_F(ExtSensTest, AnUnchangedProbeLineKeepsItsStoredText)
+{
+    m_lstDevices = QStringList{QStringLiteral("ttyUSB0")};
+    exec("UPDATE ssv_parameters SET rs232_port=1, ComParams='9600,8,N,1';");
+    {
+        CExtSensDlg oDialog;
+        EXPECT_EQ(oDialog.form()->cmbPortSv->currentText(), "COM1");
+        clickOk(oDialog);
+        EXPECT_EQ(oDialog.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(m_lstBoxes.isEmpty()) << m_lstBoxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(query("SELECT rs232_port, ComParams FROM ssv_parameters"), "1|9600,8,N,1;");
+    const Texts vecSent = texts(m_oSensor.take());
+    EXPECT_TRUE(std::none_of(vecSent.begin(), vecSent.end(), [](const std::string &str) {
+        return str.rfind("$VTDSX,47,", 0) == 0;
+    })) << "the probe's receiver was told of a change";
+
+    {
+        CExtSensDlg oDialog;
+        Ui_DlgExtSens &ui = *oDialog.form();
+        ui.m_cmbPorts->setCurrentText(QStringLiteral("COM1"));
+        ui.m_cmbBaud->setCurrentIndex(2);
+        clickOk(oDialog);
+    }
+    EXPECT_EQ(query("SELECT rs232_port, ComParams FROM ssv_parameters"), "1|1,4800,8,0,1;");
+}
+
+// On a 1280x800 screen the form is taller than the dialog and scrolls: OK and Cancel stay in
+// view wherever it is scrolled to.
+TEST_F(ExtSensTest, OkAndCancelStayInViewWhenTheFormScrolls)
+{
+    CExtSensDlg oDialog;
+    oDialog.resize(1280 - 40, 800 - 80);
+    oDialog.show();
+    Ui_DlgExtSens &ui = *oDialog.form();
+    QScrollBar *poBar = ui.scrollArea->verticalScrollBar();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return poBar->maximum() > 0; }))
+        << "the form fits: nothing to scroll";
+    for (int nScroll : {0, poBar->maximum() / 2, poBar->maximum()}) {
+        SCOPED_TRACE(nScroll);
+        poBar->setValue(nScroll);
+        QCoreApplication::processEvents();
+        for (auto eButton : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
+            QPushButton *poButton = ui.buttonBox->button(eButton);
+            const QRect oInDialog(poButton->mapTo(&oDialog, QPoint(0, 0)), poButton->size());
+            EXPECT_TRUE(oDialog.rect().contains(oInDialog)) << poButton->text().toStdString();
+            EXPECT_EQ(poButton->visibleRegion().boundingRect(), poButton->rect())
+                << poButton->text().toStdString() << " is cut by the scrolled form";
+        }
+    }
+    oDialog.hide();
+}
+
 namespace {
 // The dialog's accessor waits for a held database as briefly as a test allows.
 struct SShortBusyTimeout {
@@ -773,6 +831,10 @@ TEST_F(ExtSensTest, HeldDatabaseAtOpenIsToldAndItsStoredValuesSurviveOk)
         poDialog->show();
         EXPECT_TRUE(poDialog->isDatabaseReadOnly());
         EXPECT_FALSE(poDialog->form()->groupBox_4->isEnabled()) << "realtime tide";
+        // Its blank fields do not read as "off".
+        EXPECT_TRUE(poDialog->form()->groupBox_4->title().endsWith(" (not read)"))
+            << poDialog->form()->groupBox_4->title().toStdString();
+        EXPECT_TRUE(poDialog->form()->groupBox_5->title().endsWith(" (not read)"));
         clickOk(*poDialog);
         EXPECT_EQ(poDialog->result(), QDialog::Accepted);
     }
@@ -782,6 +844,33 @@ TEST_F(ExtSensTest, HeldDatabaseAtOpenIsToldAndItsStoredValuesSurviveOk)
     EXPECT_TRUE(m_lstBoxes.at(0).contains(databaseText("is busy: another program holds it")))
         << m_lstBoxes.at(0).toStdString();
     EXPECT_TRUE(texts(m_oSensor.take()).empty()) << "a receiver was told of a change";
+}
+
+// Another program in the middle of a write lets every read pass: the first open on a machine
+// with a new port reads all, shows it writable and tells nothing; the port is registered by an
+// open once the write has ended.
+TEST_F(ExtSensTest, AWriteLockOfAnotherProgramLeavesTheOpenWritable)
+{
+    exec("UPDATE ship_parameters SET TideComParams='1,9600,8,0,1';");
+    const SShortBusyTimeout oShort;
+    // ttyS6 (COM7) and ttyUSB0 (COM1) are present, neither registered yet.
+    exec("DELETE FROM sb_com_lines;");
+    {
+        const vdsxtest::CHeldDatabase oHeld(CSettingsDbSource::databaseFile(),
+                                            vdsxtest::scaledMs(vdsxtest::kEventuallyMs), true);
+        ASSERT_TRUE(oHeld.isHeld());
+        CExtSensDlg oDialog;
+        EXPECT_FALSE(oHeld.wasWaitedOut()) << "the open waited for the write lock";
+        EXPECT_FALSE(oDialog.isDatabaseReadOnly());
+        EXPECT_TRUE(oDialog.form()->groupBox_4->isEnabled()) << "realtime tide";
+        EXPECT_TRUE(oDialog.form()->chkTideAvail->isChecked()) << "the stored tide line";
+    }
+    EXPECT_TRUE(m_lstBoxes.isEmpty()) << m_lstBoxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(query("SELECT link_name FROM sb_com_lines ORDER BY link_name"), "");
+    CExtSensDlg oAfter;
+    EXPECT_FALSE(oAfter.isDatabaseReadOnly());
+    EXPECT_EQ(query("SELECT link_name FROM sb_com_lines ORDER BY link_name"), "COM1;COM7;");
+    EXPECT_EQ(comboItems(oAfter.form()->m_cmbPorts), "*COM1,COM7");
 }
 
 // Retry in the box reads again: once the other program has let go, the dialog shows what is

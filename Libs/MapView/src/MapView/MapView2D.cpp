@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 static void initMapViewResources() { Q_INIT_RESOURCE(MapView); }
 
 namespace {
@@ -371,10 +373,15 @@ void CMapView2D::zoomToArea()
     CZoomDlg oDlg(this);
     if (m_oParts.fnRunZoomDialog(oDlg) != QDialog::Accepted)
         return;
-    const double dLat = oDlg.latitudeEdit()->text().toFloat();
-    const double dLon = oDlg.longitudeEdit()->text().toFloat();
+    // The fields' validator lets an empty or half-typed text through: read as 0 it would
+    // move the map to 0N 0E.
+    bool bLatOk = false;
+    bool bLonOk = false;
+    const double dLat = oDlg.latitudeEdit()->text().toFloat(&bLatOk);
+    const double dLon = oDlg.longitudeEdit()->text().toFloat(&bLonOk);
     const int nScale = oDlg.scaleBox()->value();
-    if (qAbs(dLat) > 90.0 || qAbs(dLon) > 180.0) {
+    if (!bLatOk || !bLonOk || !std::isfinite(dLat) || !std::isfinite(dLon) || qAbs(dLat) > 90.0
+        || qAbs(dLon) > 180.0) {
         QMessageBox oBox(QMessageBox::Warning, tr("Invalid position"),
                          tr("Position must be within 0.0-90.0 deg N/S and 0.0-180.0 deg E/W.\n "
                             "Use '-' for S and W"),

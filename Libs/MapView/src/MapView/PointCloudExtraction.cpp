@@ -35,7 +35,10 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -97,6 +100,47 @@ SExtractionParts completed(SExtractionParts oParts)
     return oParts;
 }
 
+// One "lat,lon,value" line as east m, north m, value; false when it is not a point.
+bool pointOf(const char *pcLine, int nLength, CProjection *poProjection, double adPoint[3])
+{
+    while (nLength > 0 && pcLine[nLength - 1] == '\r')
+        --nLength;
+    const char *apcField[3];
+    int anFieldLength[3];
+    int nFields = 0;
+    const char *pcStart = pcLine;
+    const char *const pcEnd = pcLine + nLength;
+    for (const char *pc = pcLine; nFields < 3; ++pc) {
+        if (pc == pcEnd || *pc == ',') {
+            apcField[nFields] = pcStart;
+            anFieldLength[nFields] = int(pc - pcStart);
+            ++nFields;
+            pcStart = pc + 1;
+            if (pc == pcEnd)
+                break;
+        }
+    }
+    if (nFields < 3 || !poProjection)
+        return false;
+    // A header, an empty field or "nan" is no position: read as 0 it would put a point
+    // hundreds of kilometres from the selection.
+    double adValue[3];
+    for (int n = 0; n < 3; ++n) {
+        bool bOk = false;
+        adValue[n] = QByteArray::fromRawData(apcField[n], anFieldLength[n]).toDouble(&bOk);
+        if (!bOk || !std::isfinite(adValue[n]))
+            return false;
+    }
+    double dNorthing = 0.0;
+    double dEasting = 0.0;
+    if (poProjection->forward(adValue[0], adValue[1], dNorthing, dEasting) != 0)
+        return false;
+    adPoint[0] = dEasting / 100.0;
+    adPoint[1] = dNorthing / 100.0;
+    adPoint[2] = adValue[2];
+    return true;
+}
+
 // Both values of a [lon, lat] coordinate, or false.
 bool lonLat(const QJsonValue &oValue, double &dLon, double &dLat)
 {
@@ -109,6 +153,19 @@ bool lonLat(const QJsonValue &oValue, double &dLon, double &dLat)
 }
 
 } // namespace
+
+struct CPointCloudExtraction::SReading {
+    QDir oOutput;
+    QStringList lstFiles;
+    int nNext = 0;  // the next of lstFiles to open
+    int nShown = 0; // the files shown so far
+    QFile oFile;    // the file being read; closed between files
+    qint64 nLimit = 0;
+    qint64 nCounter = 0;
+    std::vector<double> vecPoints; // the open file's points so far
+    SPointTally oTally;
+    SOpenLine oLine;
+};
 
 const char *const CPointCloudExtraction::kLoadingText = "Loading point data. Please wait....";
 const char *const CPointCloudExtraction::kNoPointsText = "Warning: No point data files found!";
@@ -199,57 +256,95 @@ qint64 CPointCloudExtraction::pointLimit()
     return nValue;
 }
 
+qint64 CPointCloudExtraction::byteBound(qint64 nLimit)
+{
+    // The generator writes three plain numbers a line, some 30 to 40 bytes; twice that over
+    // the whole limit leaves room for any precision it may print.
+    constexpr qint64 kBytesPerLine = 64;
+    if (nLimit < 0)
+        return kBytesPerLine;
+    if (nLimit >= std::numeric_limits<qint64>::max() / kBytesPerLine - 1)
+        return std::numeric_limits<qint64>::max();
+    return (nLimit + 1) * kBytesPerLine;
+}
+
 void CPointCloudExtraction::readPointLines(QIODevice &oDevice, CProjection *poProjection,
                                            qint64 nLimit, qint64 &nCounter,
-                                           std::vector<double> &vecPoints)
+                                           std::vector<double> &vecPoints, SPointTally *poTally)
 {
-    // Bytes, not text: the generator writes plain numbers, and decoding every line to UTF-16
-    // would cost as much as the projection.
-    char szLine[512];
-    while (!oDevice.atEnd() && nCounter <= nLimit) {
-        const qint64 nRead = oDevice.readLine(szLine, sizeof szLine);
-        if (nRead < 0)
-            break;
-        qint64 nLength = nRead;
-        // A line longer than the buffer counts once; its rest is passed over.
-        if (nLength > 0 && szLine[nLength - 1] != '\n') {
-            char szRest[512];
-            qint64 nRest = 0;
-            while (!oDevice.atEnd() && (nRest = oDevice.readLine(szRest, sizeof szRest)) > 0
-                   && szRest[nRest - 1] != '\n') {}
-        }
+    SPointTally oOwn;
+    SOpenLine oLine;
+    readPointSlice(oDevice, poProjection, nLimit, nCounter, vecPoints, poTally ? *poTally : oOwn,
+                   oLine, std::numeric_limits<qint64>::max());
+}
+
+bool CPointCloudExtraction::readPointSlice(QIODevice &oDevice, CProjection *poProjection,
+                                           qint64 nLimit, qint64 &nCounter,
+                                           std::vector<double> &vecPoints, SPointTally &oTally,
+                                           SOpenLine &oLine, qint64 nSliceBytes)
+{
+    const qint64 nBound = byteBound(nLimit);
+    // Bytes, not text, in blocks: the generator writes plain numbers, and decoding every line
+    // to UTF-16 would cost as much as the projection.
+    constexpr qint64 kBlock = 64 * 1024;
+    QByteArray baBlock(int(kBlock), Qt::Uninitialized);
+    char *const pcLine = oLine.acBytes.data();
+    const auto endLine = [&] {
         ++nCounter;
-        while (nLength > 0 && (szLine[nLength - 1] == '\n' || szLine[nLength - 1] == '\r'))
-            --nLength;
-        const char *apszField[3];
-        int anFieldLength[3];
-        int nFields = 0;
-        const char *pszStart = szLine;
-        const char *const pszEnd = szLine + nLength;
-        for (const char *psz = szLine; nFields < 3; ++psz) {
-            if (psz == pszEnd || *psz == ',') {
-                apszField[nFields] = pszStart;
-                anFieldLength[nFields] = int(psz - pszStart);
-                ++nFields;
-                pszStart = psz + 1;
-                if (psz == pszEnd)
-                    break;
-            }
+        double adPoint[3];
+        if (!oLine.bLong && pointOf(pcLine, int(oLine.nLength), poProjection, adPoint))
+            vecPoints.insert(vecPoints.end(), adPoint, adPoint + 3);
+        else
+            ++oTally.nSkipped;
+        oLine.nLength = 0;
+        oLine.bLong = false;
+        oLine.bOpen = false;
+    };
+    // At least a byte a slice, or a reading given none would never end.
+    qint64 nSliceLeft = std::max<qint64>(nSliceBytes, 1);
+    while (nCounter <= nLimit) {
+        const qint64 nRoom = nBound - oTally.nBytes;
+        if (nRoom <= 0) {
+            // An empty file after the cut does not take back that the reading stopped.
+            if (!oDevice.atEnd())
+                oTally.bCut = true;
+            break;
         }
-        if (nFields < 3)
-            continue;
-        double adValue[3];
-        for (int n = 0; n < 3; ++n)
-            adValue[n] = QByteArray::fromRawData(apszField[n], anFieldLength[n]).toDouble();
-        double dNorthing = 0.0;
-        double dEasting = 0.0;
-        if (!poProjection
-            || poProjection->forward(adValue[0], adValue[1], dNorthing, dEasting) != 0)
-            continue;
-        vecPoints.push_back(dEasting / 100.0);
-        vecPoints.push_back(dNorthing / 100.0);
-        vecPoints.push_back(adValue[2]);
+        if (nSliceLeft <= 0)
+            return false;
+        const qint64 nRead = oDevice.read(baBlock.data(), std::min({kBlock, nRoom, nSliceLeft}));
+        if (nRead <= 0)
+            break;
+        oTally.nBytes += nRead;
+        nSliceLeft -= nRead;
+        const char *pc = baBlock.constData();
+        const char *const pcEnd = pc + nRead;
+        while (pc < pcEnd && nCounter <= nLimit) {
+            const auto *pcNewline
+                = static_cast<const char *>(std::memchr(pc, '\n', size_t(pcEnd - pc)));
+            const qint64 nPart = (pcNewline ? pcNewline : pcEnd) - pc;
+            // A longer line is no point line: its rest is passed over, not kept.
+            if (!oLine.bLong && oLine.nLength + nPart > kMaxPointLineBytes)
+                oLine.bLong = true;
+            if (!oLine.bLong) {
+                std::memcpy(pcLine + oLine.nLength, pc, size_t(nPart));
+                oLine.nLength += nPart;
+            }
+            oLine.bOpen = true;
+            if (!pcNewline)
+                break;
+            endLine();
+            pc = pcNewline + 1;
+        }
     }
+    if (oLine.bOpen && nCounter <= nLimit) {
+        if (oTally.bCut)
+            ++oTally.nSkipped;
+        else
+            endLine();
+    }
+    oLine = SOpenLine();
+    return true;
 }
 
 QString CPointCloudExtraction::rawFolder()
@@ -296,6 +391,8 @@ void CPointCloudExtraction::end(bool bRead)
     }
     m_bRunning = false;
     m_nGeneratorPid = -1;
+    m_ptrReading.reset();
+    ++m_nReading;
     Q_EMIT extractionFinished(bRead);
 }
 
@@ -360,10 +457,24 @@ void CPointCloudExtraction::startIndexer()
             return;
         m_poIndexer = nullptr;
         m_poIndexerBound->stop();
-        if (poIndexer->error() == QProcess::FailedToStart
-            || poIndexer->exitStatus() != QProcess::NormalExit || poIndexer->exitCode() != 0)
-            debugLine(QStringLiteral("Failed to launch ") + strCommand);
+        const bool bFailed = poIndexer->error() == QProcess::FailedToStart
+                             || poIndexer->exitStatus() != QProcess::NormalExit
+                             || poIndexer->exitCode() != 0;
+        const QString strWhy = poIndexer->error() == QProcess::FailedToStart
+                                   ? poIndexer->errorString()
+                                   : tr("exit code %1").arg(poIndexer->exitCode());
         poIndexer->deleteLater();
+        if (bFailed)
+            debugLine(QStringLiteral("Failed to launch ") + strCommand);
+        // Without any index the run would end as a survey without points, the indexer's
+        // failure unseen.
+        if (bFailed && !QFileInfo(m_strRaw + QStringLiteral("/index")).isDir()) {
+            fail(QStringLiteral("%1 failed (%2), no coverage index in %3")
+                     .arg(QString::fromLatin1(kIndexer), strWhy, m_strRaw),
+                 tr("Coverage indexer failed (%1): no coverage index, no points extracted")
+                     .arg(strWhy));
+            return;
+        }
         extractFromCoverage();
     };
     connect(poIndexer, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
@@ -386,6 +497,11 @@ void CPointCloudExtraction::startIndexer()
         });
     }
     m_poIndexerBound->start(m_oTimings.nIndexerTimeoutMs);
+    // The wait may be long: the status line says what it is for.
+    Q_EMIT sigSetStatusText(tr("Indexing the coverage of %1 (at most %2 min). Please wait....")
+                                .arg(m_strRaw)
+                                .arg((m_oTimings.nIndexerTimeoutMs + 59999) / 60000),
+                            0);
     poIndexer->start(oIndexer.strProgram, lstArgs);
 }
 
@@ -419,33 +535,36 @@ bool CPointCloudExtraction::extractFromCoverage()
     bool bExamined = false;
     // In name order, not the file system's: the generator's list is then the same on every disk.
     QStringList lstCoverage;
-    QDirIterator oWalk(strRaw + QStringLiteral("/index"), {QStringLiteral("*.json")}, QDir::Files,
+    const QString strIndex = strRaw + QStringLiteral("/index");
+    // An index that cannot be listed would look like a survey without coverage.
+    if (QFileInfo(strIndex).isDir() && !QDir(strIndex).isReadable())
+        return fail(QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to read the index ")
+                        + strIndex,
+                    tr("Coverage index %1 cannot be read: no points extracted").arg(strIndex));
+    // Special files too: one that is no regular file is refused and told, not passed over.
+    QDirIterator oWalk(strIndex, {QStringLiteral("*.json")}, QDir::Files | QDir::System,
                        QDirIterator::Subdirectories);
     while (oWalk.hasNext())
         lstCoverage << oWalk.next();
     lstCoverage.sort();
     for (const QString &strPath : qAsConst(lstCoverage)) {
+        // Without this file's coverage the points would be cut short where nobody sees it.
+        const QString strUnusable = tr("Coverage file %1 cannot be used: no points extracted");
         QFile oFile(strPath);
         if (!CRegularFile::open(oFile, CRegularFile::kMaxLayoutBytes, nullptr,
-                                QIODevice::ReadOnly | QIODevice::Text)) {
-            warnLine(
+                                QIODevice::ReadOnly | QIODevice::Text))
+            return fail(
                 QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to open coveragefile: ")
-                + strPath);
-            end(false);
-            return false;
-        }
+                    + strPath,
+                strUnusable.arg(strPath));
         const int nSelects = coverageSelects(oFile.readAll(), poProjection, adRectCm, &bExamined);
-        if (nSelects == -1) {
-            warnLine(
-                QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to create jsonDocument."));
-            end(false);
-            return false;
-        }
-        if (nSelects == -2) {
-            warnLine(QStringLiteral("CMapView2D::getPointsFromGrid(): json object is empty."));
-            end(false);
-            return false;
-        }
+        if (nSelects == -1)
+            return fail(
+                QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to create jsonDocument."),
+                strUnusable.arg(strPath));
+        if (nSelects == -2)
+            return fail(QStringLiteral("CMapView2D::getPointsFromGrid(): json object is empty."),
+                        strUnusable.arg(strPath));
         QDir().mkpath(m_strWorkFolder);
         if (nSelects == 1)
             lstRawFiles << QFileInfo(strPath).completeBaseName() + QStringLiteral(".pingx")
@@ -457,12 +576,10 @@ bool CPointCloudExtraction::extractFromCoverage()
     // The helper's work list: a list cut short by a full disk would have it process part of
     // the selection and report success.
     QString strWhy;
-    if (!CSafeSave::writeFile(strProcessFiles, lstRawFiles.join(QString()).toUtf8(), &strWhy)) {
-        warnLine(QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to write Processfile: ")
-                 + strProcessFiles + QStringLiteral(" (") + strWhy + QLatin1Char(')'));
-        end(false);
-        return false;
-    }
+    if (!CSafeSave::writeFile(strProcessFiles, lstRawFiles.join(QString()).toUtf8(), &strWhy))
+        return fail(QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to write Processfile: ")
+                        + strProcessFiles + QStringLiteral(" (") + strWhy + QLatin1Char(')'),
+                    tr("Point extraction: %1 not written (%2)").arg(strProcessFiles, strWhy));
 
     CDSXGeoJSON oCrop;
     oCrop.m_nType = CDSXGeoJSON::Polygon;
@@ -476,13 +593,12 @@ bool CPointCloudExtraction::extractFromCoverage()
     CUserObjs oCropList;
     oCropList.addObject(oCrop);
     // Without it the generator would take every point of the files listed.
-    if (!oCropList.saveGeoJson(m_strWorkFolder + QStringLiteral("/cropPolygon.json"))) {
-        warnLine(QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to write the crop polygon "
-                                "in ")
-                 + m_strWorkFolder);
-        end(false);
-        return false;
-    }
+    if (!oCropList.saveGeoJson(m_strWorkFolder + QStringLiteral("/cropPolygon.json")))
+        return fail(
+            QStringLiteral("CMapView2D::getPointsFromGrid(): Unable to write the crop "
+                           "polygon in ")
+                + m_strWorkFolder,
+            tr("Point extraction: the crop polygon not written in %1").arg(m_strWorkFolder));
 
     waitCursor();
     const QStringList lstArgs{QStringLiteral("-f ") + strRaw + QStringLiteral("/"),
@@ -495,11 +611,9 @@ bool CPointCloudExtraction::extractFromCoverage()
         = platform::helperProgram(QString::fromLatin1(kGenerator));
     m_nGeneratorPid = platform::startDetachedProcess(
         oGenerator.strProgram, oGenerator.lstArguments + lstArgs, oGenerator.strWorkingDir);
-    if (m_nGeneratorPid <= 0) {
-        warnLine(QStringLiteral("Failed to start Point Cloud Process. Unable to continue."));
-        end(false);
-        return false;
-    }
+    if (m_nGeneratorPid <= 0)
+        return fail(QStringLiteral("Failed to start Point Cloud Process. Unable to continue."),
+                    tr("Point cloud generator could not be started."));
     m_nPolls = 0;
     QTimer::singleShot(m_oTimings.nPollMs, this, &CPointCloudExtraction::gePointData);
     debugLine(QStringLiteral("Finshed CMapView2D::getPointsFromGrid"));
@@ -508,7 +622,8 @@ bool CPointCloudExtraction::extractFromCoverage()
 
 void CPointCloudExtraction::gePointData()
 {
-    if (!m_bRunning)
+    // A reading under way goes on in its own slices: a second look would start it over.
+    if (!m_bRunning || m_ptrReading)
         return;
     // Our own generator's process, not any process of that name.
     if (m_nGeneratorPid > 0 && platform::isProcessAlive(m_nGeneratorPid)) {
@@ -536,18 +651,88 @@ void CPointCloudExtraction::gePointData()
         end(false);
         return;
     }
-    const qint64 nLimit = pointLimit();
+    ++m_nReading;
+    m_ptrReading = std::make_unique<SReading>();
+    m_ptrReading->oOutput = oOutput;
+    m_ptrReading->lstFiles = lstFiles;
+    m_ptrReading->nLimit = pointLimit();
+    readSlice();
+}
+
+// The files can hold hundreds of megabytes: read in one go they would freeze the window for
+// many seconds. The projection belongs to the window's thread, so the reading stays there
+// and gives the event loop its turn between slices.
+void CPointCloudExtraction::readSlice()
+{
+    SReading &oReading = *m_ptrReading;
+    const quint64 nReading = m_nReading;
+    // Taken for every slice: the projection in force may change between them.
     CProjection *poProjection = m_oParts.fnProjection();
-    qint64 nCounter = 0;
-    bool bFirst = true;
-    std::vector<double> vecPoints;
-    for (const QString &strName : lstFiles) {
-        vecPoints.clear();
-        QFile oFile(oOutput.filePath(strName));
-        if (CRegularFile::open(oFile, -1, nullptr, QIODevice::ReadOnly | QIODevice::Text))
-            readPointLines(oFile, poProjection, nLimit, nCounter, vecPoints);
-        m_oParts.fnShowPoints(vecPoints, bFirst);
-        bFirst = false;
+    // A file's opening and showing counts as a block, so that many small files share out
+    // among slices too.
+    constexpr qint64 kFileBytes = 64 * 1024;
+    qint64 nSliceLeft = kSliceBytes;
+    while (nSliceLeft > 0) {
+        if (!oReading.oFile.isOpen() && !openNextFile()) {
+            const SPointTally oTally = oReading.oTally;
+            m_ptrReading.reset();
+            tellSkipped(oTally);
+            end(true);
+            return;
+        }
+        bool bDone = true;
+        if (oReading.oFile.isOpen()) {
+            const qint64 nBefore = oReading.oTally.nBytes;
+            bDone = readPointSlice(oReading.oFile, poProjection, oReading.nLimit, oReading.nCounter,
+                                   oReading.vecPoints, oReading.oTally, oReading.oLine, nSliceLeft);
+            nSliceLeft -= oReading.oTally.nBytes - nBefore;
+        }
+        if (!bDone)
+            break;
+        oReading.oFile.close();
+        oReading.oFile.setFileName(QString());
+        nSliceLeft -= kFileBytes;
+        const bool bFirst = oReading.nShown++ == 0;
+        m_oParts.fnShowPoints(oReading.vecPoints, bFirst);
+        // The viewer's call may have let the run end (and another begin).
+        if (nReading != m_nReading)
+            return;
+        oReading.vecPoints.clear();
     }
-    end(true);
+    QTimer::singleShot(0, this, [this, nReading] {
+        if (m_ptrReading && nReading == m_nReading)
+            readSlice();
+    });
+}
+
+bool CPointCloudExtraction::openNextFile()
+{
+    SReading &oReading = *m_ptrReading;
+    if (oReading.nNext >= oReading.lstFiles.size())
+        return false;
+    oReading.oFile.setFileName(oReading.oOutput.filePath(oReading.lstFiles.at(oReading.nNext++)));
+    // One that cannot be opened is shown without points, as an empty one.
+    if (!CRegularFile::open(oReading.oFile, -1, nullptr, QIODevice::ReadOnly))
+        oReading.oFile.close();
+    return true;
+}
+
+void CPointCloudExtraction::tellSkipped(const SPointTally &oTally)
+{
+    if (oTally.nSkipped == 0 && !oTally.bCut)
+        return;
+    QString strText = tr("Point data: %n line(s) that are not points skipped", nullptr,
+                         int(std::min<qint64>(oTally.nSkipped, std::numeric_limits<int>::max())));
+    if (oTally.bCut)
+        strText += tr("; reading stopped after %1 MB").arg(oTally.nBytes / (1024 * 1024));
+    warnLine(strText);
+    Q_EMIT sigSetStatusText(strText, 0);
+}
+
+bool CPointCloudExtraction::fail(const QString &strLog, const QString &strStatus)
+{
+    warnLine(strLog);
+    Q_EMIT sigSetStatusText(strStatus, 0);
+    end(false);
+    return false;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CProjection;
@@ -34,6 +35,13 @@ struct SExtractionParts {
     QString strWorkFolder; // empty: the temporary folder's "VTPoint"
 };
 
+// What a reading of point lines passed over, kept over the files of one extraction.
+struct SPointTally {
+    qint64 nSkipped = 0; // lines that gave no point: too long, not numbers, not projectable
+    qint64 nBytes = 0;   // bytes read
+    bool bCut = false;   // the reading stopped at the byte bound with more in the file
+};
+
 // Turns a polygon selected in the 3D view into a point cloud shown there: finds the raw files
 // whose coverage meets the polygon's bounding rectangle, has the point-cloud generator crop
 // them to it, waits for the generator, and reads its CSV points into the viewer. One
@@ -45,6 +53,18 @@ public:
     static const char *const kLoadingText;
     static const char *const kNoPointsText;
     static const int kDefaultMaxPoints = 10000000;
+    // The bytes of point files read and projected between two turns of the event loop: some
+    // tens of milliseconds of the window's thread.
+    static constexpr qint64 kSliceBytes = 1024 * 1024;
+    static constexpr int kMaxPointLineBytes = 256;
+
+    // The line a reading stopped within, kept for the reading's next slice of the same file.
+    struct SOpenLine {
+        std::array<char, kMaxPointLineBytes> acBytes{};
+        qint64 nLength = 0;
+        bool bLong = false; // longer than a point line: its rest is passed over
+        bool bOpen = false; // bytes of a line whose end has not come yet
+    };
 
     explicit CPointCloudExtraction(SExtractionParts oParts = {},
                                    const SExtractionTimings &oTimings = {},
@@ -53,7 +73,8 @@ public:
 
     // Starts an extraction; false when it ended at once (refused, cancelled or failed).
     bool getPointsFromGrid(const std::vector<Vantrel::Vorn::Orvid::PositionData> &vecPolygon);
-    // Looks at the generator and reads its output once it has ended.
+    // Looks at the generator and, once it has ended, starts reading its output: in slices of
+    // kSliceBytes, the event loop turning between them, each file's points shown when it is read.
     void gePointData();
     bool isRunning() const { return m_bRunning; }
     QString workFolder() const { return m_strWorkFolder; }
@@ -68,9 +89,20 @@ public:
     static int coverageSelects(const QByteArray &baJson, CProjection *poProjection,
                                const std::array<double, 4> &adRect, bool *pbExamined = nullptr);
     // Reads "lat,lon,value" lines while the counter is at most the limit, appending east m,
-    // north m, value; lines of fewer fields and failed projections are skipped.
+    // north m, value. Lines of fewer fields, fields that are not finite numbers, lines longer
+    // than kMaxPointLineBytes and failed projections give no point and are counted in the
+    // tally. The bytes read, over all readings with the same tally, stop at byteBound(nLimit):
+    // a damaged file (one line of gigabytes) is not read to its end on the caller's thread.
     static void readPointLines(QIODevice &oDevice, CProjection *poProjection, qint64 nLimit,
-                               qint64 &nCounter, std::vector<double> &vecPoints);
+                               qint64 &nCounter, std::vector<double> &vecPoints,
+                               SPointTally *poTally = nullptr);
+    // readPointLines in slices: reads at most nSliceBytes more of the device, the line it stops
+    // within kept in oLine. True when the device's reading is done (its end, the limit or the
+    // byte bound), its last line counted; false when the slice's bytes ran out before.
+    static bool readPointSlice(QIODevice &oDevice, CProjection *poProjection, qint64 nLimit,
+                               qint64 &nCounter, std::vector<double> &vecPoints,
+                               SPointTally &oTally, SOpenLine &oLine, qint64 nSliceBytes);
+    static qint64 byteBound(qint64 nLimit);
     // The point limit: MAXPOINTS when it is within 1000000 to 20000000, else the default.
     static qint64 pointLimit();
 
@@ -90,6 +122,15 @@ private:
     void stopIndexer();
     // The extraction once the coverage index is there: the files, the crop, the generator.
     bool extractFromCoverage();
+    // Ends the run that cannot go on: strLog to the log, strStatus to the status line.
+    bool fail(const QString &strLog, const QString &strStatus);
+    // The status line after the points were read, when some lines gave none.
+    void tellSkipped(const SPointTally &oTally);
+    // One slice of the reading under way; the next one is queued behind what waits in the
+    // event loop, or the run ends.
+    void readSlice();
+    // Opens the reading's next file; false when none is left.
+    bool openNextFile();
 
     SExtractionParts m_oParts;
     SExtractionTimings m_oTimings;
@@ -104,4 +145,9 @@ private:
     std::array<std::array<double, 2>, 4> m_aadCorners{};
     CHelperProcess *m_poIndexer = nullptr;
     QTimer *m_poIndexerBound = nullptr;
+    // The reading of the generator's output under way, null when none; a slice queued for an
+    // earlier reading (ended meanwhile) finds another number and does nothing.
+    struct SReading;
+    std::unique_ptr<SReading> m_ptrReading;
+    quint64 m_nReading = 0;
 };

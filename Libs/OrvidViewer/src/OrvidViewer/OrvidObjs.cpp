@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -107,6 +108,19 @@ QSqlDatabase userDatabase()
             QSqlQuery(oDb).exec(QStringLiteral("PRAGMA foreign_keys = ON;"));
     }
     return oDb;
+}
+
+// Why the connection is not open, for the operator: the file, then the refusal, its
+// absence or the library's error.
+QString closedDatabaseReason(const QSqlDatabase &oDb)
+{
+    const QString strPath = CUserObjDB::filePath();
+    QString strWhy = CUserObjDB::refusal();
+    if (strWhy.isEmpty() && !QFileInfo::exists(strPath))
+        strWhy = COrvidObjs::tr("no such file");
+    if (strWhy.isEmpty())
+        strWhy = oDb.lastError().text();
+    return strPath + QStringLiteral(": ") + strWhy;
 }
 
 } // namespace
@@ -374,13 +388,19 @@ QString COrvidObjs::geoJsonFileName(const QString &strChosen)
 
 bool COrvidObjs::addFromDatabase()
 {
+    m_strDatabaseError.clear();
     QSqlDatabase oDb = userDatabase();
-    if (!oDb.isOpen())
+    if (!oDb.isOpen()) {
+        m_strDatabaseError = closedDatabaseReason(oDb);
         return false;
+    }
     QSqlQuery oQuery(oDb);
     if (!oQuery.exec(QStringLiteral(
-            "SELECT id, type, coordinates, color, timestamp, properties FROM user_objects")))
+            "SELECT id, type, coordinates, color, timestamp, properties FROM user_objects"))) {
+        m_strDatabaseError
+            = CUserObjDB::filePath() + QStringLiteral(": ") + oQuery.lastError().text();
         return false;
+    }
     const bool bWasDirty = m_bDirty;
     while (oQuery.next()) {
         CDSXGeoJSON o;

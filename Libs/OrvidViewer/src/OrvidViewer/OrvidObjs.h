@@ -84,7 +84,9 @@ public:
     // those the open dialog lists.
     virtual bool saveGeoJsonFile(const QString &strPath);
     static QString geoJsonFileName(const QString &strChosen);
+    // False when the database could not be read; databaseError() then says why.
     virtual bool addFromDatabase();
+    QString databaseError() const { return m_strDatabaseError; }
     virtual bool addObjectsToDB();
     virtual void addFromGeoid(const QString &strPath);
     virtual void loadSavedPos();
@@ -99,6 +101,9 @@ public:
 
     QString m_strObjectsAddress; // ObjectsIPPort
     bool m_bSendAll = false;     // ObjSendAll
+
+protected:
+    QString m_strDatabaseError; // why the last load from the database failed
 
 private:
     uint64_t add(CDSXGeoJSON oObject);

@@ -144,9 +144,12 @@ void COrvidViewer::addObjectsFromDatabase()
     SetCursorMessage oCursor;
     oCursor.Cursor = "WaitCursor";
     send(oCursor);
-    m_ptrUserObjects->addFromDatabase();
+    const bool bRead = m_ptrUserObjects->addFromDatabase();
     oCursor.Cursor = "Default";
     send(oCursor);
+    if (!bRead)
+        Q_EMIT sigSetStatusText(
+            tr("Objects not read from the database: %1").arg(m_ptrUserObjects->databaseError()), 0);
 }
 
 void COrvidViewer::saveObjectsToDatabase()

@@ -50,6 +50,34 @@ void debugLine(const QString &strText)
 // Refusals of the planning page, counted over the process.
 std::atomic<int> s_nRefusals{0};
 
+const char *const kJobSuffix = "asciiplan";
+
+// The save dialog knows the ending, so a stored job typed without it ("hn2" beside
+// "hn2.asciiplan") gets the dialog's own replace question. The widget dialog is the one that
+// adds the ending before that question; a platform dialog asks about the name as typed.
+QString askJobFile(const QString &strTitle, const QString &strDir, const QString &strFilter)
+{
+    QFileDialog oDialog(nullptr, strTitle, strDir, strFilter);
+    oDialog.setOption(QFileDialog::DontUseNativeDialog);
+    oDialog.setAcceptMode(QFileDialog::AcceptSave);
+    oDialog.setFileMode(QFileDialog::AnyFile);
+    oDialog.setDefaultSuffix(QString::fromLatin1(kJobSuffix));
+    if (oDialog.exec() != QDialog::Accepted || oDialog.selectedFiles().isEmpty())
+        return QString();
+    const QString strChosen = oDialog.selectedFiles().constFirst();
+    // Another ending ("hn4.json") is kept and the job's added after it: the dialog asked
+    // about a file other than the one to be written.
+    const QString strJob = CPlanningInterf::jobFileName(strChosen);
+    if (strJob != strChosen && QFileInfo::exists(strJob)
+        && QMessageBox::question(nullptr, strTitle,
+                                 QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                                     .arg(QFileInfo(strJob).fileName()),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return QString();
+    return strChosen;
+}
+
 SPlanningParts completed(SPlanningParts oParts)
 {
     if (!oParts.fnMakeLib)
@@ -60,10 +88,7 @@ SPlanningParts completed(SPlanningParts oParts)
                   return QFileDialog::getOpenFileName(nullptr, strTitle, strDir, strFilter);
               };
     if (!oParts.fnSaveFile)
-        oParts.fnSaveFile
-            = [](const QString &strTitle, const QString &strDir, const QString &strFilter) {
-                  return QFileDialog::getSaveFileName(nullptr, strTitle, strDir, strFilter);
-              };
+        oParts.fnSaveFile = askJobFile;
     if (!oParts.fnRunDialog)
         oParts.fnRunDialog = [](QDialog &oDialog) { return oDialog.exec(); };
     if (!oParts.fnWarn)
@@ -141,7 +166,8 @@ QString CPlanningInterf::planDirSetting() const
 {
     const QString strDir
         = platform::getGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("PlanDir")).toString();
-    return strDir.isEmpty() ? plansDir() : strDir;
+    // A folder removed since would have the dialog start in the process's own.
+    return strDir.isEmpty() || !QFileInfo(strDir).isDir() ? plansDir() : strDir;
 }
 
 void CPlanningInterf::storePlanDir(const QString &strFile)
@@ -181,6 +207,8 @@ void CPlanningInterf::requestJobAction(int nCode, const QString &strName)
         break;
     case 22:
         if (m_strCurrentJob.isEmpty()) {
+            // A dialog given a folder that is not there starts in the process's own.
+            QDir().mkpath(plansDir());
             const QString strFile
                 = jobFileName(m_oParts.fnSaveFile(tr("Save Job"), plansDir(), strFilter));
             if (strFile.isEmpty())
@@ -190,6 +218,7 @@ void CPlanningInterf::requestJobAction(int nCode, const QString &strName)
         strRequest += strSave + m_strCurrentJob;
         break;
     case 23: {
+        QDir().mkpath(plansDir());
         const QString strFile
             = jobFileName(m_oParts.fnSaveFile(tr("Save Job"), planDirSetting(), strFilter));
         if (strFile.isEmpty())

@@ -40,10 +40,15 @@ bool CUserObjDB::open()
     return oDb.isOpen();
 }
 
+QString CUserObjDB::refusal()
+{
+    return CRegularFile::databaseRefusal(filePath(), kMaxDatabaseBytes);
+}
+
 bool CUserObjDB::isFileRefused()
 {
     const QString strPath = filePath();
-    const QString strWhy = CRegularFile::databaseRefusal(strPath, kMaxDatabaseBytes);
+    const QString strWhy = refusal();
     if (CRegularFile::firstRefusal(QStringLiteral("user objects database ") + strPath, strWhy))
         qWarning().noquote()
             << QStringLiteral("User objects database: %1 is not opened: %2").arg(strPath, strWhy);

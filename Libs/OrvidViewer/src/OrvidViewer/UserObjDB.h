@@ -17,4 +17,7 @@ public:
     // journal file beside it, is no regular file (a FIFO there would hold the thread that
     // opens or reads it). Checked before each use; a refusal is logged once.
     static bool isFileRefused();
+    // Why the database may not be used now; empty when it may (a missing file is not
+    // refused: it is none to open).
+    static QString refusal();
 };

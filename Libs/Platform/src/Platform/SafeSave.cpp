@@ -373,6 +373,9 @@ const qint64 kStaleLockMs = 30000;
 const int kFirstLockNapMs = 100;
 const int kLastLockNapMs = 5000;
 const int kEndingCheckMs = 50;
+// A termination (the close at SIGTERM or SIGHUP) ends a long wait, but a lock another station
+// holds for the moment of its own save is waited for this long first.
+const int kEndingGraceMs = 2000;
 
 // The lock a settings save takes beside its file, as the toolkit's QLockFile takes it (the
 // same name, contents and locks: a save of either waits for the other's). The toolkit's own
@@ -400,6 +403,7 @@ public:
     EResult lock(int nWaitMs, QString &rstrWhy)
     {
         const QDeadlineTimer oDeadline(nWaitMs);
+        const QDeadlineTimer oGrace(kEndingGraceMs);
         int nNapMs = kFirstLockNapMs;
         for (;;) {
             const EResult eResult = tryOnce(rstrWhy);
@@ -407,18 +411,19 @@ public:
                 return eResult;
             if (oDeadline.hasExpired())
                 return EResult::Held;
-            if (eResult == EResult::Held && !nap(qMin<qint64>(nNapMs, oDeadline.remainingTime())))
+            if (eResult == EResult::Held
+                && !nap(qMin<qint64>(nNapMs, oDeadline.remainingTime()), oGrace))
                 return EResult::Ending;
             nNapMs = qMin(nNapMs * 2, kLastLockNapMs);
         }
     }
 
 private:
-    // False when the station was asked to end meanwhile.
-    static bool nap(qint64 nMs)
+    // False when the station was asked to end and the grace is over.
+    static bool nap(qint64 nMs, const QDeadlineTimer &oGrace)
     {
         const QDeadlineTimer oNap(nMs);
-        while (!CSignalPipe::isRequested()) {
+        while (!CSignalPipe::isRequested() || !oGrace.hasExpired()) {
             if (oNap.hasExpired())
                 return true;
             QThread::msleep(

@@ -17,6 +17,12 @@ struct SFileNameOf : log4cplus::FileAppenderBase {
         const log4cplus::tstring &strName = oAppender.*(&SFileNameOf::filename);
         return LOG4CPLUS_TSTRING_TO_STRING(strName);
     }
+    // A file that could not be opened (refused, or its folder missing) takes no line: the
+    // station's appender then writes them to standard error.
+    static bool isOpen(const log4cplus::FileAppenderBase &oAppender)
+    {
+        return (oAppender.*(&SFileNameOf::out)).is_open();
+    }
 };
 
 std::string absolute(const std::string &strPath)
@@ -37,7 +43,7 @@ std::vector<std::string> rtdLogFiles(const log4cplus::Logger &oLogger)
         for (const log4cplus::SharedAppenderPtr &ptrAppender : oAt.getAllAppenders()) {
             const auto *poFile
                 = dynamic_cast<const log4cplus::FileAppenderBase *>(ptrAppender.get());
-            if (!poFile)
+            if (!poFile || !SFileNameOf::isOpen(*poFile))
                 continue;
             const std::string strFile = absolute(SFileNameOf::of(*poFile));
             if (!strFile.empty()

@@ -39,6 +39,8 @@ const char *const CExtSensDlg::kUser = "QS user";
 CGetToken &tokens() { return CGlobalTokenStore::instance(); }
 
 namespace {
+// The most the registration of this machine's ports waits for another program's write lock.
+constexpr int kRegistrationBoundMs = 1000;
 const int kBaudRates[] = {1200, 2400, 4800, 9600, 19200};
 const char *const kExtDatagrams = "Ext. datagrams (C+T)";
 const char *const kUdpProbe = "UDP 5058";
@@ -168,15 +170,34 @@ void CExtSensDlg::loadAll()
 {
     m_bDbReadFailed = false;
     m_strDbProblem.clear();
-    // A busy database costs the login and the load their bound once: the statements after the
-    // first that gave up fail at once.
+    {
+        // A busy database costs the login and the load their bound once: the statements after
+        // the first that gave up fail at once.
+        const CDbChain oChain(m_oDb.busyWait());
+        // The station's own connection: the same database, reached the same way, at each
+        // opening.
+        if (CSettingsDbSource::connect(m_oDb) != 0)
+            LOG4CPLUS_WARN(dialogLogger(),
+                           "CExtSensDlg - WARNING : no connection: " << m_oDb.failureText());
+        loadSensorSettings();
+        loadLoggerSettings();
+    }
+    if (m_bDbReadFailed)
+        return;
+    // This machine's ports are registered after the reads, in a short chain of their own:
+    // another program's write lock lets every read pass but holds every write, and a write
+    // given up on must neither cost the reads their bound nor fail them. The lines are read
+    // again when it changed them.
+    bool bChanged = false;
+    {
+        const CDbChain oChain(m_oDb.busyWait(),
+                              std::min(m_oDb.busyWait().bound(), kRegistrationBoundMs));
+        bChanged = syncSerialLines();
+    }
+    if (!bChanged)
+        return;
     const CDbChain oChain(m_oDb.busyWait());
-    // The station's own connection: the same database, reached the same way, at each opening.
-    if (CSettingsDbSource::connect(m_oDb) != 0)
-        LOG4CPLUS_WARN(dialogLogger(),
-                       "CExtSensDlg - WARNING : no connection: " << m_oDb.failureText());
     loadSensorSettings();
-    loadLoggerSettings();
 }
 
 bool CExtSensDlg::noteRead(int nResult)
@@ -227,12 +248,14 @@ void CExtSensDlg::setDatabasePartReadOnly()
     m_bDbReadOnly = true;
     m_bSensorsChanged = m_bApplanixChanged = m_bGyrolaneChanged = false;
     Ui_DlgExtSens &ui = *m_poUi;
-    for (QWidget *poPart :
-         {static_cast<QWidget *>(ui.groupBox_5), static_cast<QWidget *>(ui.groupBox_4),
-          static_cast<QWidget *>(ui.groupBox_13), static_cast<QWidget *>(ui.groupBox_7),
-          static_cast<QWidget *>(ui.groupBox_10), static_cast<QWidget *>(ui.groupBox_6),
-          static_cast<QWidget *>(ui.groupBox_14), static_cast<QWidget *>(ui.groupBox_3)})
+    for (QGroupBox *poPart : {ui.groupBox_5, ui.groupBox_4, ui.groupBox_13, ui.groupBox_7,
+                              ui.groupBox_10, ui.groupBox_6, ui.groupBox_14, ui.groupBox_3}) {
         poPart->setEnabled(false);
+        // Blank fields and clear boxes would read as "off": the title says they were not read.
+        if (!poPart->title().endsWith(tr(" (not read)")))
+            poPart->setTitle(poPart->title() + tr(" (not read)"));
+        poPart->setToolTip(m_strDbProblem);
+    }
 }
 
 CExtSensDlg::~CExtSensDlg() { delete m_poUi; }
@@ -299,24 +322,28 @@ void CExtSensDlg::connectControls()
         connect(poBox, &QCheckBox::stateChanged, this, [this] { m_bSensorsChanged = true; });
 }
 
-void CExtSensDlg::syncSerialLines()
+bool CExtSensDlg::syncSerialLines()
 {
+    bool bChanged = false;
     const QStringList lstPresent = presentComPorts();
     std::vector<SSerialLineEntry> vecLines;
     // Lines are added or removed only on what was read. A write refused here (a read-only
     // database) leaves the lines as stored, which the form then shows; one the busy database
     // gave up on fails the reads after it too, which tell it.
     if (!noteRead(m_oDb.getUserSerialLines(kUser, kModelId, &vecLines)))
-        return;
-    for (const SSerialLineEntry &oLine : vecLines)
-        if (!lstPresent.contains(QString::fromLatin1(oLine.szLinkName))
-            && m_oDb.deleteComLine(oLine.szLinkName) != 0)
-            return;
+        return false;
+    for (const SSerialLineEntry &oLine : vecLines) {
+        if (lstPresent.contains(QString::fromLatin1(oLine.szLinkName)))
+            continue;
+        if (m_oDb.deleteComLine(oLine.szLinkName) != 0)
+            return bChanged;
+        bChanged = true;
+    }
     int nSequence = 0;
     vecLines.clear();
     if (!noteRead(m_oDb.countComLines(&nSequence))
         || !noteRead(m_oDb.getUserSerialLines(kUser, kModelId, &vecLines)))
-        return;
+        return bChanged;
     for (const QString &strPort : lstPresent) {
         const QByteArray baPort = strPort.toLatin1();
         const bool bKnown
@@ -326,11 +353,12 @@ void CExtSensDlg::syncSerialLines()
         if (bKnown)
             continue;
         if (m_oDb.insertComLine(baPort.toStdString()) != 0)
-            return;
+            return bChanged;
+        bChanged = true;
         // The accessor finds the user through the sounder of the lines, whose type is the
         // lines' model.
         if (m_oDb.insertUserSerialLine(kUser, extSounder(), baPort.toStdString(), nSequence) != 0)
-            return;
+            return bChanged;
         SSerialLineStatus oStatus;
         qstrncpy(oStatus.szLinkName, baPort.constData(), sizeof oStatus.szLinkName);
         oStatus.nSerLineEnabled = oStatus.nBaudEnabled = oStatus.nDataBitsEnabled = 1;
@@ -338,9 +366,10 @@ void CExtSensDlg::syncSerialLines()
         oStatus.nBaudValue = 3;
         oStatus.nDataBitsValue = 1;
         if (m_oDb.insertSerialLineStatus(kUser, extSounder(), baPort.toStdString(), oStatus) != 0)
-            return;
+            return bChanged;
         ++nSequence;
     }
+    return bChanged;
 }
 
 void CExtSensDlg::loadSensorSettings()
@@ -352,7 +381,6 @@ void CExtSensDlg::loadSensorSettings()
     m_mapLines.clear();
     for (QComboBox *poCombo : lstSelectors)
         poCombo->clear();
-    syncSerialLines();
     std::vector<SSerialLineEntry> vecLines;
     noteRead(m_oDb.getUserSerialLines(kUser, kModelId, &vecLines));
     for (const SSerialLineEntry &oLine : vecLines) {
@@ -389,6 +417,8 @@ void CExtSensDlg::loadSensorSettings()
     std::array<std::string, 8> astrParams;
     noteRead(m_oDb.getComParams(&astrParams));
     m_baProbeParams = m_baProbeParamsOpen = QByteArray::fromStdString(astrParams[0]);
+    m_strProbePortOpen = ui.cmbPortSv->currentText();
+    m_baProbeLineOpen = toComParams(m_mapLines.value(m_strProbePortOpen));
     m_baKeelParams = m_baKeelParamsOpen = QByteArray::fromStdString(astrParams[3]);
     m_baTideParams = m_baTideParamsOpen = QByteArray::fromStdString(astrParams[4]);
 }
@@ -668,7 +698,12 @@ void CExtSensDlg::applyProbe()
     const QString strPort = ui.cmbPortSv->currentText();
     const bool bExternal = ui.cmbSvType->currentText() == QLatin1String(kExtDatagrams);
     const bool bKeep = !bExternal && keepsStoredPort(ui.cmbPortSv);
-    if (bKeep)
+    // Neither the probe's port nor that port's line changed: the stored text stays as it was
+    // written (another program's "9600,8,N,1" among others), and no receiver hears of a change.
+    const bool bAsOpened = !bExternal && !m_baProbeParamsOpen.isEmpty()
+                           && strPort == m_strProbePortOpen
+                           && toComParams(m_mapLines.value(strPort)) == m_baProbeLineOpen;
+    if (bKeep || bAsOpened)
         m_baProbeParams = m_baProbeParamsOpen;
     else
         m_baProbeParams = strPort == QLatin1String(kUdpProbe) ? QByteArray("5058,1200,7,0,1")

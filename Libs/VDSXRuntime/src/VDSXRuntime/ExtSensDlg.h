@@ -123,7 +123,8 @@ private:
     // noteStored for a database write: keeps the database's reason for the box.
     bool noteDbStored(bool bStored, const char *pszWhat);
     void connectControls();
-    void syncSerialLines();
+    // Registers the present ports and drops the absent ones; true when it changed the lines.
+    bool syncSerialLines();
     void loadSensorSettings();
     void loadProbe();
     void loadPlanParams();
@@ -166,6 +167,9 @@ private:
     QByteArray m_baKeelParams;
     QByteArray m_baProbeParamsOpen;
     int m_nProbePortOpen = 0;
+    // The probe's port entry and that port's line parameters as the dialog opened with them.
+    QString m_strProbePortOpen;
+    QByteArray m_baProbeLineOpen;
     // The dynamic-positioning UDP text as stored when its two fields cannot show it.
     QString m_strDpUdpUnshown;
     QByteArray m_baTideParamsOpen;

@@ -132,13 +132,16 @@ void Ui_DlgExtSens::setupUi(QDialog *poDialog)
     poPorts->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     poGrid->addLayout(poPorts, 0, 2);
 
-    buttonBox = make<QDialogButtonBox>(scrollAreaWidgetContents, "buttonBox");
+    scrollArea->setWidget(scrollAreaWidgetContents);
+    // Beside the scrolled form, not in it: on a screen lower than the form (1280x800) the
+    // form scrolls and OK and Cancel stay in view.
+    auto *poBesideForm = new QHBoxLayout;
+    poBesideForm->addWidget(scrollArea);
+    buttonBox = make<QDialogButtonBox>(poDialog, "buttonBox");
     buttonBox->setOrientation(Qt::Vertical);
     buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    poGrid->addWidget(buttonBox, 0, 3);
-
-    scrollArea->setWidget(scrollAreaWidgetContents);
-    poDialogLayout->addWidget(scrollArea);
+    poBesideForm->addWidget(buttonBox, 0, Qt::AlignTop);
+    poDialogLayout->addLayout(poBesideForm);
 
     retranslateUi(poDialog);
     QObject::connect(buttonBox, &QDialogButtonBox::accepted, poDialog, &QDialog::accept);
