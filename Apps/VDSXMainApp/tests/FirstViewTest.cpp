@@ -362,6 +362,8 @@ TEST(FirstView, ViewerLoggingToggleSendsTheSounderOfTheLastSetUp)
         CMainWindow *poWindow = oFixture.build();
         poWindow->onHandleMxMsg(451,
                                 QStringLiteral("10.0.0.5%mx;0;6000;6001;1:9;10.0.0.5:7000:-1;"));
+        // The unit tells the sounder's log state first: a state it never told offers no toggle.
+        poWindow->onHandleMxMsg(454, QStringLiteral("mx;7;1"));
         Q_EMIT oViewer.sigTogLog();
         ASSERT_TRUE(vdsxtest::waitFor([&] {
             return !oFixture.runtimeCalls().filter(QStringLiteral("request 454")).isEmpty();

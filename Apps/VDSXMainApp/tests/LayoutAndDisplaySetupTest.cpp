@@ -7,6 +7,8 @@
 #include "MainWindowFixture.h"
 #include "RelayFakes.h"
 
+#include "VDSXMainApp/SettingsApplication.h"
+
 #include "Graphics/GfxDockWidget.h"
 #include "QtPingDisplay/QtPingDisplayInterface.h"
 #include "QtPingDisplay/QtPingDisplayManager.h"
@@ -19,6 +21,7 @@
 #include "Platform/RegularFile.h"
 #include "QtAppFramework/AppDockWidget.h"
 #include "QtAppFramework/GeneralStore.h"
+#include "QtAppFramework/SettingsGroup.h"
 #include "QtAppFramework/SettingsManager.h"
 
 #include <QCoreApplication>
@@ -396,6 +399,43 @@ TEST(LayoutDisplay, FailedSaveAsksTheUnitToSaveNothing)
     EXPECT_TRUE(QFile::exists(oData.filePath(QStringLiteral("kept.dsx5"))));
     EXPECT_EQ(oSink.received(nBefore + 1).mid(nBefore).join(QLatin1Char('|')).toStdString(),
               "$SAVE_SETTINGS,kept");
+}
+
+// A close that saves the layout asks the unit to save its settings under that name only when
+// the layout was written: a name the unit heard of would otherwise have no layout behind it.
+TEST(LayoutDisplay, CloseAsksTheUnitToSaveOnlyAWrittenLayout)
+{
+    struct SRow {
+        const char *pszName;
+        const char *pszLayout; // below the configuration folder
+        bool bHeard;
+    } const aRows[] = {
+        {"written", "closed.dsx5", true},
+        {"folder missing", "no-such-folder/inside/closed.dsx5", false},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        CSettingsSink oSink;
+        CMainWindowFixture oFixture;
+        oFixture.services().nSaveSettingsPort = oSink.port();
+        CMainWindow *poWindow = oFixture.build();
+        CSettingsManager::instance()->setValue(CSettingsGroup::Application,
+                                               CSettingsApplication::ExitConfirm, false, true);
+        CSettingsManager::instance()->setValue(CSettingsGroup::Application,
+                                               CSettingsApplication::SaveOnClose, true, true);
+        const QString strLayout
+            = QDir(platform::getProgramDataDir()).filePath(QString::fromLatin1(oRow.pszLayout));
+        poWindow->setLayoutFilePath(strLayout);
+        poWindow->close();
+        ASSERT_TRUE(
+            vdsxtest::waitFor([&] { return oFixture.requestsAfterFirstView().size() >= 2; }));
+        oFixture.settle();
+        EXPECT_EQ(QFile::exists(strLayout), oRow.bHeard);
+        const QStringList lstSaves
+            = oSink.received(oRow.bHeard ? 1 : 0).filter(QStringLiteral("$SAVE_SETTINGS,"));
+        EXPECT_EQ(lstSaves.join(QLatin1Char('|')).toStdString(),
+                  oRow.bHeard ? "$SAVE_SETTINGS,closed" : "");
+    }
 }
 
 // Load Preferences of a settings store that holds values beyond what the options pages

@@ -96,6 +96,8 @@ TEST(MainWindowConstruction, ViewerLoggingToggleNamesTheCurrentSounder)
     CMainWindow *poWindow = oFixture.build();
     poWindow->onHandleMxMsg(451, QStringLiteral("10.1.2.3%MX7100_41;0;5002;5001;0"));
     ASSERT_EQ(poWindow->sounderHost(), QStringLiteral("10.1.2.3"));
+    // The unit tells the sounder's log state first: a state it never told offers no toggle.
+    poWindow->onHandleMxMsg(454, QStringLiteral("MX7100_41;7;1"));
     Q_EMIT oViewer.sigTogLog();
     ASSERT_TRUE(vdsxtest::waitFor([&] { return !oFixture.requestsAfterFirstView().isEmpty(); }));
     EXPECT_EQ(oFixture.requestsAfterFirstView(),

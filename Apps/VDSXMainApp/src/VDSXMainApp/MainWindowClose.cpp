@@ -196,11 +196,15 @@ void CMainWindow::saveLayoutOnClose()
     const QString strError = layoutSave(m_strLayoutFile);
     const QString strFileName = QFileInfo(m_strLayoutFile).fileName();
     const QString strBase = strFileName.section(QLatin1Char('.'), 0, 0);
-    QUdpSocket oSocket;
-    oSocket.writeDatagram((QStringLiteral("$SAVE_SETTINGS,") + strBase).toLocal8Bit(),
-                          QHostAddress::LocalHost, m_oServices.nSaveSettingsPort);
-    if (!strError.isNull())
+    // The unit saves its settings under the layout's name only when that layout was written:
+    // a name it heard of would otherwise have no layout behind it at the next load.
+    if (strError.isNull()) {
+        QUdpSocket oSocket;
+        oSocket.writeDatagram((QStringLiteral("$SAVE_SETTINGS,") + strBase).toLocal8Bit(),
+                              QHostAddress::LocalHost, m_oServices.nSaveSettingsPort);
+    } else {
         LOG4CPLUS_WARN(mainLogger(), strError.toStdString());
+    }
     // The display settings are saved whether or not the layout could be: they are the
     // operator's own, and a layout that could not be written costs nothing of them.
     if (!strBase.isEmpty())

@@ -71,9 +71,11 @@ TEST(StationTermination, SigtermEndsTheStartWhileTheDatabaseBoxWaits)
     ASSERT_TRUE(bEnded) << qPrintable(oRun.readFile(oRun.logFile()));
     EXPECT_EQ(oStation.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(oStation.exitCode(), 0);
-    // The start went on without waiting and the window closed in order, never shown.
+    // The start built nothing more once asked to end, and closed in order what it had built,
+    // never shown.
     const QString strLog = oRun.readFile(oRun.logFile());
-    EXPECT_TRUE(strLog.contains(QLatin1String("Const done")));
+    EXPECT_FALSE(strLog.contains(QLatin1String("Const done")));
+    EXPECT_TRUE(strLog.contains(QLatin1String("and what follows not built")));
     EXPECT_TRUE(strLog.contains(QLatin1String("Termination requested during start, closing")));
     EXPECT_TRUE(strLog.contains(QLatin1String("CMainWindow::closeEvent done")));
     EXPECT_TRUE(strLog.contains(QLatin1String("DSXMain stopped")));
