@@ -184,13 +184,8 @@ void CShipModel::reconnect(std::shared_ptr<QtClient::MessageDispatcher> ptrDispa
     m_nCogId = 0;
     m_bCameraSet = false;
     m_bCubeHidden = false;
-    for (const uint64_t nId : qAsConst(m_mapTails)) {
-        try {
-            objectIdAllocator().release(nId);
-        } catch (const std::invalid_argument &) {}
-    }
-    m_mapTails.clear();
-    m_lstSeenTails.clear();
+    // A new viewer never had the old one's tails.
+    dropTailsLocked(false);
 }
 
 template <class T>
@@ -198,6 +193,22 @@ void CShipModel::send(const T &oMessage)
 {
     if (m_ptrDispatcher)
         m_ptrDispatcher->send(oMessage);
+}
+
+void CShipModel::dropTailsLocked(bool bInViewer)
+{
+    for (const uint64_t nId : qAsConst(m_mapTails)) {
+        if (bInViewer) {
+            DestroyObjectMessage oDestroy;
+            oDestroy.Id = nId;
+            send(oDestroy);
+        }
+        try {
+            objectIdAllocator().release(nId);
+        } catch (const std::invalid_argument &) {}
+    }
+    m_mapTails.clear();
+    m_lstSeenTails.clear();
 }
 
 // What the viewer drew in the projection before lies elsewhere in the new one: a trail that
@@ -219,16 +230,7 @@ void CShipModel::restartInNewProjection()
         hideUnplacedLocked(nSlot, kCube);
     }
     m_bCameraSet = false;
-    for (const uint64_t nId : qAsConst(m_mapTails)) {
-        DestroyObjectMessage oDestroy;
-        oDestroy.Id = nId;
-        send(oDestroy);
-        try {
-            objectIdAllocator().release(nId);
-        } catch (const std::invalid_argument &) {}
-    }
-    m_mapTails.clear();
-    m_lstSeenTails.clear();
+    dropTailsLocked(true);
 }
 
 void CShipModel::setBoatViewSource(std::function<SBoatView()> fnSource)

@@ -133,6 +133,8 @@ private:
     void hideUnplacedLocked(int nSlot, uint64_t nPart);
     int slotOfLocked(const QString &strShipId);
     void updateTailLocked(uint64_t nId);
+    // Forgets every depth tail and gives its id back; with bInViewer the viewer drops it too.
+    void dropTailsLocked(bool bInViewer);
     uint64_t activeSurveyId() const;
 
     // Vessel state, under m_oMutex.
