@@ -868,6 +868,65 @@ TEST_F(DBoperationsTest, OwnDataSourceOfAnotherFoldersDatabaseIsLeftToIt)
     EXPECT_EQ(oIni.readAll().toStdString(), baIni.toStdString());
 }
 
+namespace {
+// The rows of sb_com_lines of the SQLite database at strPath, or "unreadable".
+std::string comLinesOf(const QString &strPath)
+{
+    sqlite3 *poDb = nullptr;
+    std::string strOut = "unreadable";
+    if (sqlite3_open_v2(QFile::encodeName(strPath).constData(), &poDb, SQLITE_OPEN_READONLY,
+                        nullptr)
+        == SQLITE_OK) {
+        strOut.clear();
+        sqlite3_exec(
+            poDb, "SELECT link_name FROM sb_com_lines ORDER BY link_name",
+            [](void *pv, int, char **aszValues, char **) {
+                *static_cast<std::string *>(pv) += std::string(aszValues[0]) + ";";
+                return 0;
+            },
+            &strOut, nullptr);
+    }
+    sqlite3_close(poDb);
+    return strOut;
+}
+} // namespace
+
+// Every configuration folder of the account shares the user's odbc.ini. A station that wrote
+// its data source there connected through it, and another folder's station starting at the
+// same moment wrote its own database into that data source in between: the first then found a
+// database it could not see (and told the operator its own was missing) or worked on the
+// other's. Now the data source the station wrote for its own database is not read back: the
+// station reaches its own database whatever the file says by then.
+TEST_F(DBoperationsTest, DataSourceRewrittenByAnotherFoldersStationLeavesTheConnectionAlone)
+{
+    const QString strDir = vdsxtest::newFolder(QStringLiteral("shared-odbc"));
+    const QString strOther = strDir + QStringLiteral("/other-vdsx.db");
+    ASSERT_TRUE(QFile::copy(CSettingsDbSource::databaseFile(), strOther));
+    const struct {
+        const char *pszName;
+        QString strDatabase; // what the other station writes into the data source
+    } aRows[] = {
+        {"COM-unseen", strDir + QStringLiteral("/home-of-another-namespace/vdsx.db")},
+        {"COM-seen", strOther},
+    };
+    for (const auto &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        // A file of its own each: nothing the driver manager keeps of the last one counts.
+        const QString strIni = strDir + QStringLiteral("/%1.odbc.ini").arg(oRow.pszName);
+        const vdsxtest::CScopedEnv oEnv("ODBCINI", strIni);
+        SSettingsDbSource oSource = CSettingsDbSource::fromConfiguration();
+        ASSERT_TRUE(CSettingsDbSource::ensureDataSource(oSource));
+        vdsxtest::writeBytes(strIni, "[VDSXDB]\nDescription=V-DSX settings database\n"
+                                     "Driver=SQLite3\nDatabase="
+                                         + QFile::encodeName(oRow.strDatabase) + "\n");
+        CDBoperations oDb("DSX5Gui");
+        EXPECT_EQ(CSettingsDbSource::connect(oDb, oSource), 0) << oDb.failureText();
+        EXPECT_EQ(oDb.insertComLine(oRow.pszName), 0) << oDb.failureText();
+    }
+    EXPECT_EQ(comLinesOf(CSettingsDbSource::databaseFile()), "COM-seen;COM-unseen;");
+    EXPECT_EQ(comLinesOf(strOther), "") << "nothing went to the other folder's database";
+}
+
 // A database held by another program (a browser with an unsaved edit): each statement waited
 // 100 s, the SQLite driver's own wait, as the data source named none. Now each one, the
 // login's own included, fails after the busy timeout; once the database is free again the

@@ -235,6 +235,15 @@ bool CSettingsDbSource::ensureDataSource(SSettingsDbSource &oSource)
                                 "station, is used as it is: database %3")
                      .arg(QString::fromStdString(oSource.strDataSource), strIni,
                           QFile::decodeName(oDatabase)));
+    // The account's other configuration folders write the same file: the station's own data
+    // source for this folder's database tells nothing the station does not know, and may name
+    // another folder's database by the time the driver manager reads it.
+    const QByteArray oOwnDatabase = QFile::encodeName(databaseFile());
+    if (!bTorn && sectionValue(oText, oName, "Description") == kOwnDescription
+        && oDatabase == oOwnDatabase) {
+        oSource.strDatabase = oOwnDatabase.toStdString();
+        return true;
+    }
     if (!bTorn && !bDangling && isDataSourceKnown(oSource.strDataSource))
         return true;
     QDir().mkpath(QFileInfo(strIni).absolutePath());
@@ -249,7 +258,8 @@ bool CSettingsDbSource::ensureDataSource(SSettingsDbSource &oSource)
     // The whole file is replaced at once: either the old one or the new one, never a part.
     if (!CSafeSave::writeFile(strIni, oNew))
         return false;
-    oSource.strDataSourceDatabase = QFile::encodeName(databaseFile()).toStdString();
+    oSource.strDataSourceDatabase = oOwnDatabase.toStdString();
+    oSource.strDatabase = oOwnDatabase.toStdString();
     return isDataSourceKnown(oSource.strDataSource);
 }
 
@@ -263,6 +273,11 @@ int CSettingsDbSource::connect(CDBoperations &oDb)
 {
     SSettingsDbSource oSource = fromConfiguration();
     ensureDataSource(oSource);
+    return connect(oDb, oSource);
+}
+
+int CSettingsDbSource::connect(CDBoperations &oDb, const SSettingsDbSource &oSource)
+{
     const std::string &strFile
         = oSource.strDatabase.empty() ? oSource.strDataSourceDatabase : oSource.strDatabase;
     // A missing file would be created empty by the driver and found without its tables;

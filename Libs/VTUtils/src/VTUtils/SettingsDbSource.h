@@ -13,8 +13,12 @@ struct SSettingsDbSource {
     std::string strUser;
     std::string strPassword;
     // Set by ensureDataSource when the station connects without the data source, straight to
-    // this database file through the SQLite driver: the user's odbc.ini was refused, or its
-    // data source of that name is another configuration folder's.
+    // this database file through the SQLite driver: the user's odbc.ini was refused, its data
+    // source of that name is another configuration folder's, or it is the station's own for
+    // this folder's database. The user's odbc.ini is shared by every configuration folder of
+    // the account, and another folder's station may write its own database into that data
+    // source between this station's look and the driver manager's: what the station wrote
+    // itself is therefore never read back from there.
     std::string strDatabase;
     // Set by ensureDataSource: the database file the data source names in the user's odbc.ini
     // (empty when it names none there, as a system data source).
@@ -45,6 +49,8 @@ public:
     // Connects oDb to the settings database of the configuration (the station's accessor and
     // the external-sensors dialog's): 0 connected, -1 failed.
     static int connect(CDBoperations &oDb);
+    // Connects oDb to the database oSource leads to, as ensureDataSource left it.
+    static int connect(CDBoperations &oDb, const SSettingsDbSource &oSource);
     // Whether strPath may be handed to the SQLite driver or library: a regular file of sane
     // size reached through no link out of its folder, or nothing yet, and so are the journal
     // files the library opens beside it. A FIFO would hold the thread that opens it, a device
