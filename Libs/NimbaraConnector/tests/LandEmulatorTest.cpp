@@ -251,22 +251,37 @@ TEST(LandEmulator, AClientThatDoesNotReadIsDroppedAndClientsAreCapped)
     auto pReader = oFix.connectClient();
     // It takes in a few bytes and no more.
     pSilent->setReadBufferSize(16);
+    // The XML each request is answered with goes to every client; the acknowledgement only
+    // to the one that asked.
+    const qint64 nPerRequest = oFix.pEmulator->xmlText(1).toUtf8().size() + 31;
+    qint64 nRead = 0;
+    QByteArray baTail;
+    const auto readOn = [&] {
+        const QByteArray baNew = pReader->readAll();
+        nRead += baNew.size();
+        baTail = (baTail + baNew).right(40);
+    };
     int nAsked = 0;
     while (oFix.pEmulator->commandClients() == 2 && nAsked < 1000) {
         pSilent->write(command("#P22").repeated(10));
         nAsked += 10;
-        ASSERT_TRUE(vdsxtest::waitFor(
-            [&] { return pSilent->bytesToWrite() == 0 || oFix.pEmulator->commandClients() < 2; }));
+        // The reader takes in each batch's answers before the next is asked for, however
+        // slowly this machine runs: only the silent one may fall behind.
+        ASSERT_TRUE(vdsxtest::waitFor([&] {
+            readOn();
+            return oFix.pEmulator->commandClients() < 2
+                   || (pSilent->bytesToWrite() == 0 && nRead >= nAsked * nPerRequest);
+        })) << nRead
+            << " bytes read after " << nAsked << " requests";
     }
     EXPECT_EQ(oFix.pEmulator->commandClients(), 1)
         << "the client that does not read stayed after " << nAsked << " requests";
     // The one that reads has every answer, and then its own acknowledgement.
     pReader->write(command("#XYZ"));
-    QByteArray baRead;
     EXPECT_TRUE(vdsxtest::waitFor([&] {
-        baRead += pReader->readAll();
-        return baRead.right(40).mid(24, 4) == "#XYZ";
-    })) << baRead.size()
+        readOn();
+        return baTail.mid(24, 4) == "#XYZ";
+    })) << nRead
         << " bytes read";
 
     std::vector<std::unique_ptr<QTcpSocket>> vecMore;
