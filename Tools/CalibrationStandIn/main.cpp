@@ -207,8 +207,8 @@ private:
         if (m_oOptions.strRecord.isEmpty())
             return;
         QFile oFile(m_oOptions.strRecord);
-        // The stand-in's record for the tests, appended; not a file of the station's: may be lost.
         // writer-checked: the stand-in's own record for the tests
+        // The stand-in's record for the tests, appended; not a file of the station's: may be lost.
         if (oFile.open(QIODevice::WriteOnly | QIODevice::Append))
             oFile.write(strLine.toUtf8() + '\n');
     }

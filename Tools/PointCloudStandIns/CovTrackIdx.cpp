@@ -57,9 +57,9 @@ int main(int argc, char *argv[])
     print(stderr, nPrintMiB);
     if (bHang) {
         QFile oHangs(lstRest.at(0) + QStringLiteral("/indexer-hangs.txt"));
+        // writer-checked: the stand-in's own records and fixtures for the tests
         // The stand-in's mark that it hangs, for the tests; not a file of the station's: may be
         // lost.
-        // writer-checked: the stand-in's own records and fixtures for the tests
         if (oHangs.open(QIODevice::WriteOnly))
             oHangs.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
         oHangs.close();
@@ -70,9 +70,9 @@ int main(int argc, char *argv[])
     if (!QDir().mkpath(oIndex.path()))
         return 3;
     QFile oArgs(oIndex.filePath(QStringLiteral("indexer-args.txt")));
+    // writer-checked: the stand-in's own records and fixtures for the tests
     // The stand-in's record of its arguments for the tests; not a file of the station's: may
     // be lost.
-    // writer-checked: the stand-in's own records and fixtures for the tests
     if (oArgs.open(QIODevice::WriteOnly))
         oArgs.write(lstRest.join(QLatin1Char('\n')).toUtf8() + '\n');
     if (!strFixtures.isEmpty()) {

@@ -89,9 +89,9 @@ int main(int argc, char *argv[])
     const QDir oWork(strWork);
     {
         QFile oArgs(oWork.filePath(QStringLiteral("generator-args.txt")));
+        // writer-checked: the stand-in's own files for the tests
         // The stand-in's record of its arguments for the tests; not a file of the station's:
         // may be lost.
-        // writer-checked: the stand-in's own files for the tests
         if (oArgs.open(QIODevice::WriteOnly))
             oArgs.write(lstOwn.join(QLatin1Char('\n')).toUtf8() + '\n');
     }
@@ -114,9 +114,9 @@ int main(int argc, char *argv[])
     long long nDone = 0;
     for (int nFile = 0; nFile < nFiles; ++nFile) {
         QFile oCsv(QDir(strOutput).filePath(QStringLiteral("cloud%1.csv").arg(nFile + 1)));
+        // writer-checked: the stand-in's own files for the tests
         // Made-up clouds in place of the helper's output, streamed as the helper writes them; not
         // a file the station keeps: a cut one reads as a failed extraction, as the helper's would.
-        // writer-checked: the stand-in's own files for the tests
         if (!oCsv.open(QIODevice::WriteOnly))
             return 3;
         QTextStream oOut(&oCsv);

@@ -354,9 +354,9 @@ int main(int argc, char *argv[])
         oTrack.start();
     }
     QFile oRecord(oParser.value(QStringLiteral("record")));
+    // writer-checked: the simulator's own record and the script a test gives it
     // The simulator's record of what it was sent, appended for the tests; not a file of the
     // station's: may be lost.
-    // writer-checked: the simulator's own record and the script a test gives it
     if (oParser.isSet(QStringLiteral("record")) && !oRecord.open(QIODevice::Append)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(oRecord.fileName()));
         return 1;

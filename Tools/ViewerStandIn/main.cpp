@@ -469,9 +469,9 @@ private:
     // The bytes cost a line hundreds of times longer than its type: at the station's ping rate
     // they are written only when asked for.
     bool m_bLogBytes = false;
+    // writer-checked: the stand-in's own FIFO, log and script for the tests
     // The stand-in's log of the messages it took, for the tests and the README's run; not a
     // file of the station's: may be lost.
-    // writer-checked: the stand-in's own FIFO, log and script for the tests
     std::ofstream m_osLog;
     Clock::time_point m_start = Clock::now();
     void moveCamera(const CameraData &oData);

@@ -11,9 +11,9 @@ bool CImageSave::save(const QImage &oImage, const QString &strPath, const char *
 {
     QByteArray oData;
     QBuffer oBuffer(&oData);
-    // A buffer in memory, no file: its bytes reach the disk through the checked save below.
-    if (oImage.isNull() || !oBuffer.open(QIODevice::WriteOnly)
-        || !oImage.save(&oBuffer, pszFormat, nQuality)) {
+    // Encoded into memory (the image writer opens the buffer itself): its bytes reach the disk
+    // only through the checked save below.
+    if (oImage.isNull() || !oImage.save(&oBuffer, pszFormat, nQuality)) {
         if (pstrError)
             *pstrError = QStringLiteral("the image could not be encoded as %1")
                              .arg(QLatin1String(pszFormat));
