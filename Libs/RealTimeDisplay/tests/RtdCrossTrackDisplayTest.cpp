@@ -221,18 +221,19 @@ TEST_F(RtdCrossTrackDisplayTest, ForcedUpdateDrawsTheRecordData)
 }
 
 // The tide label shows the tide the sounder's information brings, and no label at all when
-// that is not a number: never "Tide: nan".
-TEST_F(RtdCrossTrackDisplayTest, TideLabelOnlyForAFiniteTide)
+// that is not a number: never "Tide: nan". Such a tide moves the profile nowhere.
+TEST_F(RtdCrossTrackDisplayTest, TideLabelAndShiftOnlyForAFiniteTide)
 {
     struct SCase {
         const char *szName;
         float fTide;
         const char *szLabel; // null: no label
+        float fShift;        // of the profile drawn at depth 21
     } const aCases[] = {
-        {"1.25 m", 1.25f, "Tide: 1.25"},
-        {"NaN", std::numeric_limits<float>::quiet_NaN(), nullptr},
-        {"infinite", -std::numeric_limits<float>::infinity(), nullptr},
-        {"-0.5 m after those", -0.5f, "Tide: -0.50"},
+        {"1.25 m", 1.25f, "Tide: 1.25", 1.25f},
+        {"NaN", std::numeric_limits<float>::quiet_NaN(), nullptr, 0.0f},
+        {"infinite", -std::numeric_limits<float>::infinity(), nullptr, 0.0f},
+        {"-0.5 m after those", -0.5f, "Tide: -0.50", -0.5f},
     };
     m_po->setDepthValueMode(1, false);
     CRtdCrossTrackData &d = *CRtdCrossTrackDecoder::getRecordData();
@@ -241,6 +242,7 @@ TEST_F(RtdCrossTrackDisplayTest, TideLabelOnlyForAFiniteTide)
         fillData(d, {{0, 1, 0}});
         d.m_fPingValue = c.fTide;
         m_po->update(true);
+        EXPECT_FLOAT_EQ(21.0f + c.fShift, m_po->getShape(P::kPhase, 0)->getShapeNode()->getY(0));
         EXPECT_EQ(c.szLabel != nullptr, visible(m_po->getLabel(5)));
         if (c.szLabel) {
             EXPECT_EQ(std::string(c.szLabel),

@@ -174,6 +174,62 @@ TEST_F(RequestTest, CombinedSoundersAnnounceThePair)
               (QList<QByteArray>{"$VTDSX,450,V1,464,A,A;B\n\r", "$VTDSX,450,V1,464,A,empty\n\r"}));
 }
 
+// The unit answers every station's start. Only the answer to a start this station asked for
+// moves its requests (here the ping request) to the started sounder; after another station's
+// start they stay with the sounder this station shows.
+TEST_F(RequestTest, OnlyAStartThisStationAskedMovesItsRequests)
+{
+    struct SCase {
+        const char *szName;
+        QStringList lstPair;
+        QString strAsked; // empty: nothing asked
+        QList<QByteArray> lstReplies;
+        QByteArray baPingSent;
+    };
+    const QList<SCase> lstCases = {
+        {"another station's start", {}, "", {"$VTDSX,450,452,V1:B,0"}, "$VTDSX,450,V1,453,A\n\r"},
+        {"this station's start", {}, "B,0", {"$VTDSX,450,452,V1:B,0"}, "$VTDSX,450,V1,453,B\n\r"},
+        {"a start that failed",
+         {},
+         "B,0",
+         {"$VTDSX,450,452,V1:B,3,no transducer"},
+         "$VTDSX,450,V1,453,A\n\r"},
+        {"answered twice",
+         {},
+         "B,0",
+         {"$VTDSX,450,452,V1:B,0", "$VTDSX,450,452,V1:A,0"},
+         "$VTDSX,450,V1,453,B\n\r"},
+        {"the unit's spelling",
+         {},
+         "MX7100C_40,0",
+         {"$VTDSX,450,452,V1:MX7105_40,0"},
+         "$VTDSX,450,V1,453,MX7105_40\n\r"},
+        {"a pair's partner answered last",
+         {"A", "B"},
+         "B,0",
+         {"$VTDSX,450,452,V1:B,0", "$VTDSX,450,452,V1:A,0"},
+         "$VTDSX,450,V1,453,B\n\r"},
+    };
+    for (const SCase &oCase : lstCases) {
+        SCOPED_TRACE(oCase.szName);
+        makeVessel("A:B");
+        if (!oCase.lstPair.isEmpty())
+            combine(oCase.lstPair);
+        if (!oCase.strAsked.isEmpty())
+            m_pRuntime->sendRequestToMxexec(452, oCase.strAsked);
+        receivedUntilMarker(m_oPu, "mark");
+        for (const QByteArray &baReply : oCase.lstReplies)
+            feed(baReply);
+        m_pRuntime->sendRequestToMxexec(453, QStringLiteral("host"));
+        // A pair's requests go to the partner first; the last one names this station's own.
+        const QList<QByteArray> lstSent = receivedUntilMarker(m_oPu, "mark");
+        ASSERT_FALSE(lstSent.isEmpty());
+        EXPECT_EQ(lstSent.last(), oCase.baPingSent);
+        platform::setGuiIniValue(QStringLiteral("RUNTIME"), QStringLiteral("CombineSounders"),
+                                 QStringList());
+    }
+}
+
 TEST_F(RequestTest, StartRequestArmsTheDisplayTimers)
 {
     m_oConfig.nStartShotMs = 10;

@@ -38,6 +38,7 @@ public:
     float m_fNadirDepth = 0.0f;
     float m_fNadirDepthBelowTx = 0.0f;
     uint8_t m_bHasNadir = 0;
+    // The tide the sounder's information brings; not finite when it brought none usable.
     float m_fPingValue = 0.0f;
     // Pipe-tracker receivers: across positions and depth offsets (metres). Nothing fills
     // them yet, so bearings and ranges are taken from the transducer.

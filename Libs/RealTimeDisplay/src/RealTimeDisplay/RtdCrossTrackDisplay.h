@@ -189,6 +189,8 @@ private:
     bool m_bAxesShown = true;
     bool m_bGridShown = false;
     bool m_bDepthTextShown = false;
+    // Whether the last ping brought a tide that is a number (the offset of depth mode 1).
+    bool m_bTideKnown = true;
     // Per side (top, bottom, left, right): without axes, with axes.
     int m_aanMargins[4][2] = {{4, 22}, {4, 22}, {5, 64}, {5, 18}};
     unsigned m_nBeamsInView = 2400;

@@ -10,7 +10,6 @@
 #include "RealTimeDisplay/RtdCrossTrackSh.h"
 #include "RealTimeDisplay/RtdDepthText.h"
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -114,8 +113,8 @@ void CRtdCrossTrackDisplay::setDepthLabel()
 
 void CRtdCrossTrackDisplay::updateTideLabel()
 {
-    // A tide that is not finite is no tide: no label, rather than one without a figure.
-    if (isAxisVisible(kRightAxis) && m_nDepthValueMode == 1 && std::isfinite(lineOffset())) {
+    // No tide known, no label: rather than one without a figure, or one reading 0.
+    if (isAxisVisible(kRightAxis) && m_nDepthValueMode == 1 && m_bTideKnown) {
         const std::string strLabel = std::string("Tide") + ": " + rtdFixed(lineOffset(), 2);
         setLabelText(5, strLabel.c_str(), false);
         setLabelVisible(5, true, false);

@@ -11,6 +11,7 @@
 #include "RealTimeDisplay/RtdGuardedRender.h"
 #include "RealTimeDisplay/RtdLibrary.h"
 
+#include <cmath>
 #include <cstdlib>
 
 bool CRtdCrossTrackDisplay::update(bool bForce)
@@ -53,6 +54,10 @@ unsigned CRtdCrossTrackDisplay::updateData(CRtdCrossTrackData *poData)
     lock();
     guarded(RTD_SITE, [&] {
         nHeads = m_poPoints->fill(*poData, m_nNumHeads, m_nAcrossUnits == 1);
+        // A tide that is no number shifts nothing: the profile stays at its depth, unlabelled,
+        // rather than vanishing into points that are no numbers either.
+        m_bTideKnown = std::isfinite(poData->m_fPingValue);
+        const float fTide = m_bTideKnown ? poData->m_fPingValue : 0.0f;
         for (unsigned h = 0; h < m_nNumHeads; ++h) {
             for (int k = 0; k < P::kNumKinds; ++k) {
                 CRtdCrossTrackSh *po = m_apoShapes[k][h];
@@ -63,7 +68,7 @@ unsigned CRtdCrossTrackDisplay::updateData(CRtdCrossTrackData *poData)
                 const bool bSome = bLine ? n >= 2 : n > 0;
                 po->getShapeNode()->setData(bSome ? m_poPoints->points(k, int(h)) : nullptr,
                                             bSome ? n : 0);
-                po->setOffset(1, poData->m_fPingValue);
+                po->setOffset(1, fTide);
             }
         }
     });

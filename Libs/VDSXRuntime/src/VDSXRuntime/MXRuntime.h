@@ -249,6 +249,11 @@ private:
     static bool answersRequestOnly(int nType);
     void awaitReply(int nType);
     bool takeAwaitedReply(int nType);
+    // The starts this station asked for, by the unit's spelling of the sounder: only their
+    // answers move this station's requests to the started sounder.
+    void noteStartAsked(const QString &strSounder);
+    bool takeStartAsked(const QString &strSounder);
+    static QString unitSpelling(const QString &strSentence);
     // Logs a refused datagram at most once a minute per reason, whichever address sent it
     // (source addresses are easy to forge, and each would be a budget of its own): the line
     // as given the first time, then the last one with the number refused since from all
@@ -355,6 +360,7 @@ private:
     QStringList m_lstPuAddresses;
     // Per reply type, when each request still waiting for it was sent (runtime thread).
     QHash<int, QVector<qint64>> m_hashAwaitedReplies;
+    QVector<QPair<QString, qint64>> m_vecStartsAsked;
     CRefusalLog m_oRefusals;
     int m_nMode = ModeNone;
     QMap<QString, QStringList> m_mapVesselSounders;

@@ -316,6 +316,29 @@ void CMXRuntime::awaitReply(int nType)
     vecSent.append(nowMs());
 }
 
+void CMXRuntime::noteStartAsked(const QString &strSounder)
+{
+    // An operator pressing start again and again keeps a few, the newest.
+    if (m_vecStartsAsked.size() >= 8)
+        m_vecStartsAsked.removeFirst();
+    m_vecStartsAsked.append({unitSpelling(strSounder), nowMs()});
+}
+
+bool CMXRuntime::takeStartAsked(const QString &strSounder)
+{
+    const qint64 nNow = nowMs();
+    const QString strSpelt = unitSpelling(strSounder);
+    for (int i = 0; i < m_vecStartsAsked.size(); ++i) {
+        if (nNow - m_vecStartsAsked.at(i).second > m_oConfig.nReplyWaitMs) {
+            m_vecStartsAsked.remove(i--);
+        } else if (m_vecStartsAsked.at(i).first == strSpelt) {
+            m_vecStartsAsked.remove(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CMXRuntime::takeAwaitedReply(int nType)
 {
     auto it = m_hashAwaitedReplies.find(nType);
@@ -477,7 +500,9 @@ bool CMXRuntime::reply452(const CVtdsxDatagram &oParser, QString &strRelay)
     } else {
         m_mapVesselNotStarted[m_strCurrentVessel].removeOne(strSounder);
         checkProjection(strVessel);
-        if (strVessel == m_strCurrentVessel)
+        // The unit answers every station's start: another station's must not move this
+        // station's requests away from the sounder its window shows and its buttons answer for.
+        if (strVessel == m_strCurrentVessel && takeStartAsked(strSounder))
             doSetActiveSounder(strSounder);
         strRelay = QStringLiteral("%1;%2").arg(strSounder, strCode);
         setStartedFlag(m_strCurrentVessel + QLatin1Char(':') + strSounder);

@@ -156,17 +156,26 @@ void CMXRuntime::doSendRequest(int nType, const QString &strArg, bool bSecond)
     }
     if (bPair)
         doSendRequest(nType, strOwn, true);
-    if (nType == 452)
+    if (nType == 452) {
+        if (!bSecond)
+            noteStartAsked(strArg.section(QLatin1Char(','), 0, 0));
         startRequestTimers();
+    }
 }
 
 void CMXRuntime::sendToPu(const QString &strSentence)
 {
     qDebug().noquote() << "VTDSX" << strSentence;
+    sendDatagram(unitSpelling(strSentence).toLatin1(), m_oPuAddress, m_oConfig.nPuPort);
+}
+
+// The unit knows two models by other numbers than the station's names give them.
+QString CMXRuntime::unitSpelling(const QString &strSentence)
+{
     QString strCopy = strSentence;
     strCopy.replace(QLatin1String("7100C"), QLatin1String("7105"));
     strCopy.replace(QLatin1String("7100P"), QLatin1String("7101"));
-    sendDatagram(strCopy.toLatin1(), m_oPuAddress, m_oConfig.nPuPort);
+    return strCopy;
 }
 
 void CMXRuntime::startRequestTimers()
