@@ -1,5 +1,6 @@
 #include "VDSXMainApp/WebEngineView.h"
 
+#include "VDSXMainApp/SubmissionGuard.h"
 #include "Platform/PrintableText.h"
 #include "VDSXRuntime/NetworkLog.h"
 
@@ -25,12 +26,28 @@ CNetworkLog &consoleLog()
     return s_oLog;
 }
 
-class CConsolePage : public QWebEnginePage
+// A station page: its console goes to the log, and what it submits passes its guard. A form
+// is stopped before it navigates, so the page keeps what the operator typed; the guard stops
+// the script requests on the way out.
+class CStationPage : public QWebEnginePage
 {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    CStationPage(CSubmissionGuard *poGuard, QObject *poParent)
+        : QWebEnginePage(poParent), m_poGuard(poGuard)
+    {
+        setUrlRequestInterceptor(m_poGuard);
+    }
 
 protected:
+    bool acceptNavigationRequest(const QUrl &oUrl, NavigationType eType, bool bMainFrame) override
+    {
+        if (eType == NavigationTypeFormSubmitted && m_poGuard->refusing()) {
+            m_poGuard->noteRefusal();
+            return false;
+        }
+        return QWebEnginePage::acceptNavigationRequest(oUrl, eType, bMainFrame);
+    }
+
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel eLevel, const QString &strMessage,
                                   int nLine, const QString &strSource) override
     {
@@ -50,14 +67,19 @@ protected:
                                     platform::cutText(strSource, kConsoleSourceChars))
                                .arg(nLine));
     }
+
+private:
+    CSubmissionGuard *m_poGuard;
 };
 
 } // namespace
 
 CWebEngineView::CWebEngineView(QWidget *poParent)
-    : CWebView(poParent), m_poView(new QWebEngineView(this))
+    : CWebView(poParent), m_poView(new QWebEngineView(this)), m_poGuard(new CSubmissionGuard(this))
 {
-    m_poView->setPage(new CConsolePage(m_poView));
+    // The page is the view's child and goes first: the guard outlives every call of it.
+    m_poView->setPage(new CStationPage(m_poGuard, m_poView));
+    connect(m_poGuard, &CSubmissionGuard::refused, this, &CWebView::submissionRefused);
     auto *poLayout = new QVBoxLayout(this);
     poLayout->setContentsMargins(0, 0, 0, 0);
     poLayout->addWidget(m_poView);
@@ -84,6 +106,8 @@ QMenu *CWebEngineView::createStandardContextMenu()
 {
     return m_poView->page()->createStandardContextMenu();
 }
+
+void CWebEngineView::setSubmissionsRefused(bool bRefused) { m_poGuard->setRefusing(bRefused); }
 
 void CWebEngineView::prepareDefaultProfile(const QString &strDownloadFolder)
 {

@@ -1,0 +1,178 @@
+// The station's web view refusing what a page submits, on the real browser engine against a
+// small page server of the test's own: a form (sent by POST or GET) and a script's POST never
+// reach the server while the view refuses, and the view says so; otherwise they arrive. The
+// page's own loads go either way.
+#include "VDSXMainApp/SubmissionGuard.h"
+#include "VDSXMainApp/WebEngineView.h"
+
+#include "TestEnvironment.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QHash>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+// Answers each request on its own connection and records its request line ("POST /path").
+class CPageServer : public QObject
+{
+public:
+    CPageServer()
+    {
+        m_oServer.listen(QHostAddress::LocalHost);
+        connect(&m_oServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *poSocket = m_oServer.nextPendingConnection())
+                connect(poSocket, &QTcpSocket::readyRead, this,
+                        [this, poSocket] { answerWhenWhole(poSocket); });
+        });
+    }
+
+    bool listening() const { return m_oServer.isListening(); }
+    QUrl url(const char *pszPath) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2")
+                        .arg(m_oServer.serverPort())
+                        .arg(QLatin1String(pszPath)));
+    }
+    bool received(const QString &strLine) const { return m_lstReceived.contains(strLine); }
+    QStringList received() const { return m_lstReceived; }
+    void forget() { m_lstReceived.clear(); }
+
+private:
+    void answerWhenWhole(QTcpSocket *poSocket)
+    {
+        QByteArray &oRequest = m_mapPending[poSocket];
+        oRequest += poSocket->readAll();
+        const int nHeadEnd = oRequest.indexOf("\r\n\r\n");
+        if (nHeadEnd < 0)
+            return;
+        int nLength = 0;
+        for (const QByteArray &oLine : oRequest.left(nHeadEnd).split('\n'))
+            if (oLine.toLower().startsWith("content-length:"))
+                nLength = oLine.mid(15).trimmed().toInt();
+        if (oRequest.size() < nHeadEnd + 4 + nLength)
+            return;
+        const QList<QByteArray> lstWords = oRequest.left(oRequest.indexOf("\r\n")).split(' ');
+        const QString strMethod = QString::fromLatin1(lstWords.value(0));
+        const QString strTarget = QString::fromLatin1(lstWords.value(1));
+        m_lstReceived << strMethod + QLatin1Char(' ') + strTarget;
+        m_mapPending.remove(poSocket);
+        const QByteArray oBody = page(strTarget);
+        poSocket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\n"
+                        "Connection: close\r\nContent-Length: "
+                        + QByteArray::number(oBody.size()) + "\r\n\r\n" + oBody);
+        poSocket->disconnectFromHost();
+        connect(poSocket, &QTcpSocket::disconnected, poSocket, &QObject::deleteLater);
+    }
+
+    // The pages submit as soon as they are shown, as a surveyor's click would.
+    static QByteArray page(const QString &strTarget)
+    {
+        const QByteArray oForm = "<html><body onload=\"document.getElementById('go').click()\">"
+                                 "<form method=\"%1\" action=\"/submitted\">"
+                                 "<input name=\"s\" value=\"S9\"><button id=\"go\">Create</button>"
+                                 "</form></body></html>";
+        if (strTarget == QLatin1String("/form-post"))
+            return QByteArray(oForm).replace("%1", "post");
+        if (strTarget == QLatin1String("/form-get"))
+            return QByteArray(oForm).replace("%1", "get");
+        if (strTarget == QLatin1String("/fetch-post"))
+            return "<html><body><script>"
+                   "fetch('/submitted', {method: 'POST', body: 's=S9'});"
+                   "</script></body></html>";
+        return "<html><body>ok</body></html>";
+    }
+
+    QTcpServer m_oServer;
+    QHash<QTcpSocket *, QByteArray> m_mapPending;
+    QStringList m_lstReceived;
+};
+
+TEST(PageSubmissionGuard, RefusedSubmissionsNeverReachTheServer)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs the X server of scripts/test.sh";
+    struct SRow {
+        const char *pszName;
+        const char *pszPage;
+        const char *pszSubmission; // as the server receives it
+        bool bRefusing;
+    };
+    const SRow aRows[] = {
+        {"form POST, refusing", "/form-post", "POST /submitted", true},
+        {"form POST, not refusing", "/form-post", "POST /submitted", false},
+        {"form GET, refusing", "/form-get", "GET /submitted?s=S9", true},
+        {"form GET, not refusing", "/form-get", "GET /submitted?s=S9", false},
+        {"fetch POST, refusing", "/fetch-post", "POST /submitted", true},
+        {"fetch POST, not refusing", "/fetch-post", "POST /submitted", false},
+    };
+    CPageServer oServer;
+    ASSERT_TRUE(oServer.listening());
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        oServer.forget();
+        const QString strSubmission = QLatin1String(oRow.pszSubmission);
+        CWebEngineView oView;
+        QSignalSpy oRefusals(&oView, &CWebView::submissionRefused);
+        oView.setSubmissionsRefused(oRow.bRefusing);
+        oView.load(oServer.url(oRow.pszPage));
+        EXPECT_TRUE(vdsxtest::waitFor([&] {
+            return oRow.bRefusing ? !oRefusals.isEmpty() : oServer.received(strSubmission);
+        })) << oServer.received().join(QLatin1Char(' ')).toStdString();
+        // Whatever the view sent before the marker has reached the server once it arrives.
+        oView.load(oServer.url("/marker"));
+        ASSERT_TRUE(vdsxtest::waitFor([&] {
+            return oServer.received(QStringLiteral("GET /marker"));
+        })) << oServer.received().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(oServer.received(QStringLiteral("GET ") + QLatin1String(oRow.pszPage)));
+        EXPECT_EQ(oServer.received(strSubmission), !oRow.bRefusing)
+            << oServer.received().join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(oRefusals.count(), oRow.bRefusing ? 1 : 0);
+    }
+}
+
+// However much a page sends while refused, one notice waits at a time: what it sends while
+// the first is being handled (a box the surveyor reads) adds none; the next refusal after it
+// is told again. The engine may stop requests on a thread of its own.
+TEST(PageSubmissionGuard, OneNoticeAtATimeHoweverMuchIsStopped)
+{
+    CSubmissionGuard oGuard;
+    oGuard.setRefusing(true);
+    int nNotices = 0;
+    int nNested = 0;
+    QObject::connect(&oGuard, &CSubmissionGuard::refused, [&] {
+        ++nNotices;
+        if (nNotices > 1)
+            return;
+        // The box's own event loop runs while the page keeps sending.
+        for (int n = 0; n < 1000; ++n)
+            oGuard.noteRefusal();
+        const int nBefore = nNotices;
+        QCoreApplication::processEvents();
+        nNested += nNotices - nBefore;
+    });
+    std::thread oEngine([&oGuard] {
+        for (int n = 0; n < 1000; ++n)
+            oGuard.noteRefusal();
+    });
+    oEngine.join();
+    ASSERT_TRUE(vdsxtest::waitFor([&] { return nNotices >= 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nNotices, 1);
+    EXPECT_EQ(nNested, 0);
+    oGuard.noteRefusal();
+    EXPECT_TRUE(vdsxtest::waitFor([&] { return nNotices == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nNotices, 2);
+}
+
+} // namespace
