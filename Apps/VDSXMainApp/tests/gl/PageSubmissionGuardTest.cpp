@@ -5,8 +5,10 @@
 #include "VDSXMainApp/SubmissionGuard.h"
 #include "VDSXMainApp/WebEngineView.h"
 
+#include "../MainWindowFixture.h"
 #include "TestEnvironment.h"
 
+#include <QAction>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QHash>
@@ -43,6 +45,9 @@ public:
                         .arg(m_oServer.serverPort())
                         .arg(QLatin1String(pszPath)));
     }
+    // What the new-survey page does at its next look: "form", "fetch" or "marker", once.
+    void setNext(const char *pszWhat) { m_oNext = pszWhat; }
+    int looks() const { return m_nLooks; }
     bool received(const QString &strLine) const { return m_lstReceived.contains(strLine); }
     QStringList received() const { return m_lstReceived; }
     void forget() { m_lstReceived.clear(); }
@@ -64,9 +69,16 @@ private:
         const QList<QByteArray> lstWords = oRequest.left(oRequest.indexOf("\r\n")).split(' ');
         const QString strMethod = QString::fromLatin1(lstWords.value(0));
         const QString strTarget = QString::fromLatin1(lstWords.value(1));
-        m_lstReceived << strMethod + QLatin1Char(' ') + strTarget;
         m_mapPending.remove(poSocket);
-        const QByteArray oBody = page(strTarget);
+        QByteArray oBody;
+        if (strTarget == QLatin1String("/next")) {
+            ++m_nLooks;
+            oBody = m_oNext;
+            m_oNext.clear();
+        } else {
+            m_lstReceived << strMethod + QLatin1Char(' ') + strTarget;
+            oBody = page(strTarget);
+        }
         poSocket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\n"
                         "Connection: close\r\nContent-Length: "
                         + QByteArray::number(oBody.size()) + "\r\n\r\n" + oBody);
@@ -85,6 +97,20 @@ private:
             return QByteArray(oForm).replace("%1", "post");
         if (strTarget == QLatin1String("/form-get"))
             return QByteArray(oForm).replace("%1", "get");
+        // Stays open, as a surveyor's page does, and submits when the test says.
+        if (strTarget == QLatin1String("/pages/Survey_newSurvey.html"))
+            return QByteArray(oForm)
+                .replace("%1", "post")
+                .replace(" onload=\"document.getElementById('go').click()\"", "")
+                .replace("</body>",
+                         "<script>setInterval(function () {"
+                         "  fetch('/next').then(function (r) { return r.text(); })"
+                         "    .then(function (t) {"
+                         "      if (t === 'form') document.getElementById('go').click();"
+                         "      if (t === 'fetch') fetch('/submitted', {method: 'POST'});"
+                         "      if (t === 'marker') fetch('/marker');"
+                         "    });"
+                         "}, 50);</script></body>");
         if (strTarget == QLatin1String("/fetch-post"))
             return "<html><body><script>"
                    "fetch('/submitted', {method: 'POST', body: 's=S9'});"
@@ -95,6 +121,8 @@ private:
     QTcpServer m_oServer;
     QHash<QTcpSocket *, QByteArray> m_mapPending;
     QStringList m_lstReceived;
+    QByteArray m_oNext;
+    int m_nLooks = 0;
 };
 
 TEST(PageSubmissionGuard, RefusedSubmissionsNeverReachTheServer)
@@ -137,6 +165,59 @@ TEST(PageSubmissionGuard, RefusedSubmissionsNeverReachTheServer)
         EXPECT_EQ(oServer.received(strSubmission), !oRow.bRefusing)
             << oServer.received().join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(oRefusals.count(), oRow.bRefusing ? 1 : 0);
+    }
+}
+
+// In the station: the new-survey page opened while the unit was idle, from the page server;
+// the unit then starts pinging and the surveyor submits the page. The survey never reaches the
+// server, the surveyor gets the box the page gives as it opens, and once the unit has stopped
+// the same page's submission goes.
+TEST(PageSubmissionGuard, TheNewSurveyPageSubmitsOnlyWhileTheUnitIsIdle)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs the X server of scripts/test.sh";
+    const QString strBox = QStringLiteral(
+        "System is pinging|Cannot create a new survey while an echosounder is pinging");
+    for (const char *pszHow : {"form", "fetch"}) {
+        SCOPED_TRACE(pszHow);
+        CPageServer oServer;
+        ASSERT_TRUE(oServer.listening());
+        CMainWindowFixture oFixture;
+        const quint16 nPort = oServer.url("/").port();
+        oFixture.services().makeWebView = SMainWindowServices::standard().makeWebView;
+        oFixture.services().nParameterPagePort = nPort;
+        oFixture.services().nLocalPagePort = nPort;
+        oFixture.services().nPanelPort = nPort;
+        oFixture.poRuntime->setActiveSounder(QStringLiteral("7100_12"));
+        CMainWindow *poWindow = oFixture.build();
+        poWindow->onHandleMxMsg(451, QStringLiteral("7100_12;0;5000;5001;7"));
+        poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;5;1"));
+        QAction *poNewSurvey = nullptr;
+        for (QAction *poAction : poWindow->findChildren<QAction *>())
+            if (poAction->text() == QLatin1String("New Survey...")
+                && !poAction->objectName().isEmpty())
+                poNewSurvey = poAction;
+        ASSERT_NE(poNewSurvey, nullptr);
+        poNewSurvey->trigger();
+        const int nLooks = oServer.looks();
+        ASSERT_TRUE(vdsxtest::waitFor([&] { return oServer.looks() > nLooks; }));
+        oFixture.lstBoxes.clear();
+
+        poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;4;1"));
+        oServer.setNext(pszHow);
+        EXPECT_TRUE(vdsxtest::waitFor([&] { return !oFixture.lstBoxes.isEmpty(); }));
+        oServer.setNext("marker");
+        ASSERT_TRUE(
+            vdsxtest::waitFor([&] { return oServer.received(QStringLiteral("GET /marker")); }));
+        EXPECT_FALSE(oServer.received(QStringLiteral("POST /submitted")));
+        EXPECT_EQ(oFixture.lstBoxes.join(QLatin1Char(' ')), strBox);
+
+        poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;5;1"));
+        oServer.setNext(pszHow);
+        EXPECT_TRUE(vdsxtest::waitFor([&] {
+            return oServer.received(QStringLiteral("POST /submitted"));
+        })) << oServer.received().join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(oFixture.lstBoxes.join(QLatin1Char(' ')), strBox);
     }
 }
 
