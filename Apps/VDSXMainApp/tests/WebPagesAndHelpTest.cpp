@@ -273,24 +273,27 @@ TEST(WebPageActions, APageOpenedBeforeThePingingRefusesWhatItSubmits)
             poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;4;1"));
         }
 
+        // Lists read as text in a failure.
+        auto text = [](const QStringList &lst) { return lst.join(QLatin1Char('|')).toStdString(); };
+        const std::string strSent = "the page's request";
         poView->submit(QStringLiteral("the page's request"));
         if (oRow.strBox.isEmpty()) {
-            EXPECT_EQ(poView->lstSubmitted, QStringList(QStringLiteral("the page's request")));
+            EXPECT_EQ(text(poView->lstSubmitted), strSent);
             QCoreApplication::processEvents();
-            EXPECT_EQ(oFixture.lstBoxes, QStringList());
+            EXPECT_EQ(text(oFixture.lstBoxes), "");
             continue;
         }
-        EXPECT_EQ(poView->lstSubmitted, QStringList());
+        EXPECT_EQ(text(poView->lstSubmitted), "");
         EXPECT_TRUE(vdsxtest::waitFor([&] { return !oFixture.lstBoxes.isEmpty(); }));
-        EXPECT_EQ(oFixture.lstBoxes, QStringList(oRow.strBox));
+        EXPECT_EQ(text(oFixture.lstBoxes), oRow.strBox.toStdString());
 
         // The unit has stopped pinging, or tells that the other sounder does not ping.
         poWindow->onHandleMxMsg(453, strSounder + QStringLiteral(";5;1"));
         ASSERT_FALSE(poWindow->isPinging());
         poView->submit(QStringLiteral("the page's request"));
-        EXPECT_EQ(poView->lstSubmitted, QStringList(QStringLiteral("the page's request")));
+        EXPECT_EQ(text(poView->lstSubmitted), strSent);
         QCoreApplication::processEvents();
-        EXPECT_EQ(oFixture.lstBoxes, QStringList(oRow.strBox));
+        EXPECT_EQ(text(oFixture.lstBoxes), oRow.strBox.toStdString());
     }
 }
 

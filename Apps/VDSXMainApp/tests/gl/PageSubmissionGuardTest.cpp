@@ -205,10 +205,13 @@ TEST(PageSubmissionGuard, TheNewSurveyPageSubmitsOnlyWhileTheUnitIsIdle)
 
         poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;4;1"));
         oServer.setNext(pszHow);
-        EXPECT_TRUE(vdsxtest::waitFor([&] { return !oFixture.lstBoxes.isEmpty(); }));
+        EXPECT_TRUE(vdsxtest::waitFor([&] { return !oFixture.lstBoxes.isEmpty(); }))
+            << oServer.received().join(QLatin1Char(' ')).toStdString();
+        // Sent before the marker, the survey would have arrived before it.
         oServer.setNext("marker");
-        ASSERT_TRUE(
-            vdsxtest::waitFor([&] { return oServer.received(QStringLiteral("GET /marker")); }));
+        ASSERT_TRUE(vdsxtest::waitFor([&] {
+            return oServer.received(QStringLiteral("GET /marker"));
+        })) << oServer.received().join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(oServer.received(QStringLiteral("POST /submitted")));
         EXPECT_EQ(oFixture.lstBoxes.join(QLatin1Char(' ')), strBox);
 
