@@ -38,10 +38,21 @@ public:
         setUrlRequestInterceptor(m_poGuard);
     }
 
+    // The engine ends a refused form's navigation of the page as a failed load, the next one
+    // it tells; the page is still there, with what the operator typed, and must not be loaded
+    // again as a failed one is.
+    bool failedByRefusal(bool bOk)
+    {
+        const bool bRefused = m_bNavigationRefused;
+        m_bNavigationRefused = false;
+        return !bOk && bRefused;
+    }
+
 protected:
     bool acceptNavigationRequest(const QUrl &oUrl, NavigationType eType, bool bMainFrame) override
     {
         if (eType == NavigationTypeFormSubmitted && m_poGuard->refusing()) {
+            m_bNavigationRefused = bMainFrame;
             m_poGuard->noteRefusal();
             return false;
         }
@@ -70,6 +81,7 @@ protected:
 
 private:
     CSubmissionGuard *m_poGuard;
+    bool m_bNavigationRefused = false;
 };
 
 } // namespace
@@ -78,12 +90,16 @@ CWebEngineView::CWebEngineView(QWidget *poParent)
     : CWebView(poParent), m_poView(new QWebEngineView(this)), m_poGuard(new CSubmissionGuard(this))
 {
     // The page is the view's child and goes first: the guard outlives every call of it.
-    m_poView->setPage(new CStationPage(m_poGuard, m_poView));
+    auto *poPage = new CStationPage(m_poGuard, m_poView);
+    m_poView->setPage(poPage);
     connect(m_poGuard, &CSubmissionGuard::refused, this, &CWebView::submissionRefused);
     auto *poLayout = new QVBoxLayout(this);
     poLayout->setContentsMargins(0, 0, 0, 0);
     poLayout->addWidget(m_poView);
-    connect(m_poView, &QWebEngineView::loadFinished, this, &CWebView::loadFinished);
+    connect(m_poView, &QWebEngineView::loadFinished, this, [this, poPage](bool bOk) {
+        if (!poPage->failedByRefusal(bOk))
+            Q_EMIT loadFinished(bOk);
+    });
     connect(m_poView, &QWebEngineView::titleChanged, this, &CWebView::titleChanged);
     // The engine's menu is shown here unless the owner asked for its own menu on this view.
     m_poView->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -214,6 +214,9 @@ TEST(PageSubmissionGuard, TheNewSurveyPageSubmitsOnlyWhileTheUnitIsIdle)
         })) << oServer.received().join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(oServer.received(QStringLiteral("POST /submitted")));
         EXPECT_EQ(oFixture.lstBoxes.join(QLatin1Char(' ')), strBox);
+        // Refused, the page stays as it was: it is not loaded again as a failed page is.
+        EXPECT_EQ(oServer.received().filter(QStringLiteral("Survey_newSurvey")).size(), 1)
+            << oServer.received().join(QLatin1Char(' ')).toStdString();
 
         poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;5;1"));
         oServer.setNext(pszHow);
