@@ -1,6 +1,6 @@
 # Every external package the station uses, found once for all targets.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network SerialPort WebSockets
-             WebEngineWidgets Sql Xml Svg OpenGL Test)
+             WebEngineCore WebEngineWidgets Sql Xml Svg OpenGL Test)
 find_package(Coin CONFIG REQUIRED)
 find_package(PROJ CONFIG REQUIRED)
 find_package(SQLite3 REQUIRED)

@@ -49,9 +49,22 @@ public:
     QUrl url() const override { return m_oUrl; }
     QString title() const override { return QStringLiteral("fake"); }
     QMenu *createStandardContextMenu() override { return new QMenu; }
+    void setSubmissionsRefused(bool bRefused) override { bRefusing = bRefused; }
+    // The page submits: sent, or refused and told queued as the engine's view tells it.
+    void submit(const QString &strWhat)
+    {
+        if (!bRefusing) {
+            lstSubmitted << strWhat;
+            return;
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT submissionRefused(); }, Qt::QueuedConnection);
+    }
 
     QStringList lstLoads;
     int nReloads = 0;
+    bool bRefusing = false;
+    QStringList lstSubmitted;
 
 private:
     QUrl m_oUrl;

@@ -219,6 +219,84 @@ TEST(WebPageActions, ShownPagesFloatOverTheWindowAndRefusedOnesStayClosed)
         << oFixture.lstBoxes.join(QLatin1Char(' ')).toStdString();
 }
 
+// A page opened while the unit was idle stays open when the unit starts pinging (another
+// station's request, the ping key): the new survey or the installation the surveyor then
+// submits went to the pinging unit, as the guard was asked only as the page opened. It is
+// refused as it goes, with the box the page would have shown as it opened, and goes again
+// once the unit has stopped. The sensors in 3D, in the new-survey dock, are never refused.
+TEST(WebPageActions, APageOpenedBeforeThePingingRefusesWhatItSubmits)
+{
+    const QString strSurvey = QStringLiteral(
+        "System is pinging|Cannot create a new survey while an echosounder is pinging");
+    const QString strInstall = QStringLiteral("System is pinging|Cannot change installation "
+                                              "parameters while an echosounder is pinging");
+    const QString strUnknown = QStringLiteral(
+        "System is pinging|The unit has not told whether sounder 7100_13 is pinging.\nPlease "
+        "try again once the ping button shows its state");
+    struct SRow {
+        const char *pszName;
+        const char *pszAction;
+        const char *pszDock;
+        bool bOtherSounder; // else the sounder in use starts pinging
+        QString strBox;     // empty: the page's submission goes
+    };
+    const SRow aRows[] = {
+        {"new survey, the unit starts pinging", "New Survey...", "webDockWidgetNewSurvey", false,
+         strSurvey},
+        {"installation, the unit starts pinging", "Installation Parameters",
+         "webDockWidgetInstallation", false, strInstall},
+        {"new survey, another sounder takes the requests", "New Survey...",
+         "webDockWidgetNewSurvey", true, strUnknown},
+        {"sensors in 3D, the unit starts pinging", "View Sensors In 3D", "webDockWidgetNewSurvey",
+         false, QString()},
+    };
+    for (const SRow &oRow : aRows) {
+        SCOPED_TRACE(oRow.pszName);
+        CMainWindowFixture oFixture;
+        oFixture.poRuntime->setActiveSounder(QStringLiteral("7100_12"));
+        CMainWindow *poWindow = oFixture.build();
+        poWindow->onHandleMxMsg(451, QStringLiteral("7100_12;0;5000;5001;7"));
+        poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;5;1"));
+        CFakeWebView *poView = viewOf(poWindow, oRow.pszDock);
+        QAction *poAction = pageAction(poWindow, QLatin1String(oRow.pszAction));
+        ASSERT_TRUE(poView && poAction);
+        const int nLoads = poView->lstLoads.size();
+        poAction->trigger();
+        ASSERT_EQ(poView->lstLoads.size(), nLoads + 1);
+        oFixture.lstBoxes.clear();
+        QString strSounder = QStringLiteral("7100_12");
+        if (oRow.bOtherSounder) {
+            strSounder = QStringLiteral("7100_13");
+            oFixture.poRuntime->setActiveSounder(strSounder);
+            poWindow->onHandleMxMsg(451, QStringLiteral("7100_13;1;5000;5001;7"));
+        } else {
+            poWindow->onHandleMxMsg(453, QStringLiteral("7100_12;4;1"));
+        }
+
+        // Lists read as text in a failure.
+        auto text = [](const QStringList &lst) { return lst.join(QLatin1Char('|')).toStdString(); };
+        const std::string strSent = "the page's request";
+        poView->submit(QStringLiteral("the page's request"));
+        if (oRow.strBox.isEmpty()) {
+            EXPECT_EQ(text(poView->lstSubmitted), strSent);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(text(oFixture.lstBoxes), "");
+            continue;
+        }
+        EXPECT_EQ(text(poView->lstSubmitted), "");
+        EXPECT_TRUE(vdsxtest::waitFor([&] { return !oFixture.lstBoxes.isEmpty(); }));
+        EXPECT_EQ(text(oFixture.lstBoxes), oRow.strBox.toStdString());
+
+        // The unit has stopped pinging, or tells that the other sounder does not ping.
+        poWindow->onHandleMxMsg(453, strSounder + QStringLiteral(";5;1"));
+        ASSERT_FALSE(poWindow->isPinging());
+        poView->submit(QStringLiteral("the page's request"));
+        EXPECT_EQ(text(poView->lstSubmitted), strSent);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(text(oFixture.lstBoxes), oRow.strBox.toStdString());
+    }
+}
+
 TEST(Help, HelpFilesOpenOrAreAskedFor)
 {
     QTemporaryDir oDir;

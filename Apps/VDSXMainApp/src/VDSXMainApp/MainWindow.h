@@ -506,8 +506,15 @@ private:
     // Asked when a request is about to go, not only when its dialog or page opened: true, with
     // a box, when the sounder requests go to pings or its ping state is not known.
     bool refusedWhilePinging(const QString &strTitle, const QString &strWhilePinging);
-    // The survey box offers a choice only when the unit offers it and the sounder does not ping.
-    void updateSurveyChoice();
+    // Every guard that follows the ping state, from each change of it: the survey box offers
+    // a choice only when the unit offers it and the sounder does not ping; the new-survey and
+    // installation pages, opened before, send nothing the operator submits meanwhile.
+    void updatePingGuards();
+    // The box of a refused new-survey or installation page, as it opens or as it submits.
+    void showPageRefused(bool bNewSurvey);
+    // The text of a "while pinging" refusal: its own when the sounder pings, else that the
+    // unit has not told whether it does.
+    QString whilePingingText(const QString &strWhilePinging) const;
     // Sends the line-number field's text when it is a line number; says why not otherwise.
     bool sendLineNumber();
     // true when the text may go to the unit; otherwise the status line says why, and nothing
@@ -593,6 +600,8 @@ private:
     QTimer *m_poSelectionWait = nullptr;
     // The unit's last word on whether the survey may be chosen (reply 461).
     bool m_bSurveyChoiceOffered = false;
+    // The new-survey dock shows the new-survey page rather than the sensors in 3D.
+    bool m_bNewSurveyPageShown = true;
     // The survey the unit named last as its current one (reply 461).
     QString m_strUnitSurvey;
     int m_nControllerGeneration = 3;

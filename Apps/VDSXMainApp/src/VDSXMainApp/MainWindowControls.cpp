@@ -7,6 +7,7 @@
 
 #include "QtPingDisplay/QtWaterColumnAltDisplay.h"
 #include "QtPingDisplay/QtWaterColumnDisplay.h"
+#include "VDSXMainApp/WebView.h"
 #include "VDSXRuntime/RequestText.h"
 #include "VDSXRuntime/RuntimeLink.h"
 
@@ -165,30 +166,40 @@ void CMainWindow::showToggleUnknown(int nWhich)
     poButton->setEnabled(false);
     if (nWhich == 0) {
         m_bPinging = false;
-        updateSurveyChoice();
+        updatePingGuards();
     }
 }
 
 bool CMainWindow::pingingOrInDoubt() const { return m_bPinging || m_abToggleInDoubt.at(0); }
 
+QString CMainWindow::whilePingingText(const QString &strWhilePinging) const
+{
+    if (m_bPinging || !m_abToggleInDoubt.at(0))
+        return strWhilePinging;
+    return tr("The unit has not told whether sounder %1 is pinging.\n"
+              "Please try again once the ping button shows its state")
+        .arg(platform::printableText(m_strButtonsSounder));
+}
+
 bool CMainWindow::refusedWhilePinging(const QString &strTitle, const QString &strWhilePinging)
 {
-    if (m_bPinging) {
-        warningBox(strTitle, strWhilePinging);
-        return true;
-    }
-    if (!m_abToggleInDoubt.at(0))
+    if (!pingingOrInDoubt())
         return false;
-    warningBox(strTitle, tr("The unit has not told whether sounder %1 is pinging.\n"
-                            "Please try again once the ping button shows its state")
-                             .arg(platform::printableText(m_strButtonsSounder)));
+    warningBox(strTitle, whilePingingText(strWhilePinging));
     return true;
 }
 
-void CMainWindow::updateSurveyChoice()
+void CMainWindow::updatePingGuards()
 {
+    const bool bRefused = pingingOrInDoubt();
     if (m_poSurveyCombo)
-        m_poSurveyCombo->setEnabled(m_bSurveyChoiceOffered && !pingingOrInDoubt());
+        m_poSurveyCombo->setEnabled(m_bSurveyChoiceOffered && !bRefused);
+    // A page opened while the unit was idle is still there when it starts pinging (another
+    // station's request, the ping key): what it submits is refused as it goes.
+    if (m_poInstallView)
+        m_poInstallView->setSubmissionsRefused(bRefused);
+    if (m_poNewSurveyView)
+        m_poNewSurveyView->setSubmissionsRefused(bRefused && m_bNewSurveyPageShown);
 }
 
 void CMainWindow::settlePingFromStatus(bool bPinging)

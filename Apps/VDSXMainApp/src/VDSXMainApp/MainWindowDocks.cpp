@@ -318,6 +318,15 @@ void CMainWindow::constrDockWIndowsPing()
             = addWebDock(tr("New Survey"), "webDockWidgetNewSurvey", nH > 1000 ? 800 : 200, nH,
                          nW > 1000 ? 600 : 200, nW, Qt::BottomDockWidgetArea);
         placeView(m_poNewSurveyDock, m_poNewSurveyView, nullptr, nullptr);
+        // Opened before the unit began pinging, the pages refuse as they submit, with the
+        // box they would have shown as they opened.
+        if (m_poInstallView)
+            connect(m_poInstallView, &CWebView::submissionRefused, this,
+                    [this] { showPageRefused(false); });
+        if (m_poNewSurveyView)
+            connect(m_poNewSurveyView, &CWebView::submissionRefused, this,
+                    [this] { showPageRefused(true); });
+        updatePingGuards();
         if (m_poNewSurveyView)
             m_poNewSurveyView->load(
                 g_bCrossNew ? QUrl(QStringLiteral("http://%1:43604/panels/newsurvey").arg(strHost))

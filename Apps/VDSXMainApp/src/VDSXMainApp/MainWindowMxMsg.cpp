@@ -190,7 +190,7 @@ void CMainWindow::onHandleMxMsg(int nID, QString stParams)
                 // A survey chosen while the unit pings would switch it under a running line.
                 m_bSurveyChoiceOffered = lstFields.at(2).trimmed().toInt() == 1;
                 m_strUnitSurvey = lstFields.at(1);
-                updateSurveyChoice();
+                updatePingGuards();
                 const int nIndex = m_poSurveyCombo->findText(
                     lstFields.at(1), Qt::MatchExactly | Qt::MatchCaseSensitive);
                 if (nIndex >= 0)
@@ -312,7 +312,7 @@ void CMainWindow::setToggleState(int nWhich, bool bEnabled, bool bOn, int nStyle
     if (nWhich == 0) {
         poButton->setText(bOn ? tr("Pinging") : tr("Not Pinging"));
         m_bPinging = bOn;
-        updateSurveyChoice();
+        updatePingGuards();
     } else if (nWhich == 1) {
         poButton->setText(bOn ? tr("Logging") : tr("Not Logging"));
     } else {

@@ -83,11 +83,7 @@ void CMainWindow::onActionNavigateRTWeb()
     oContext.nPanelPort = m_oServices.nPanelPort;
     const SWebPageChoice oChoice = chooseWebPage(strPage, oContext);
     if (pingingOrInDoubt() && oChoice.eWhilePinging != SWebPageChoice::NotRefused) {
-        const bool bSurvey = oChoice.eWhilePinging == SWebPageChoice::NewSurveyRefused;
-        infoBox(tr("System is pinging"),
-                bSurvey ? tr("Cannot create a new survey while an echosounder is pinging")
-                        : tr("Cannot change installation parameters while an echosounder is "
-                             "pinging"));
+        showPageRefused(oChoice.eWhilePinging == SWebPageChoice::NewSurveyRefused);
         // Refused, the page's dock stays closed and its action unticked.
         if (poAction->isCheckable())
             poAction->setChecked(false);
@@ -103,6 +99,9 @@ void CMainWindow::onActionNavigateRTWeb()
     case EWebTarget::NewSurvey:
         poView = m_poNewSurveyView;
         poDock = m_poNewSurveyDock;
+        // The dock also shows the sensors in 3D, which submit nothing a ping forbids.
+        m_bNewSurveyPageShown = oChoice.eWhilePinging == SWebPageChoice::NewSurveyRefused;
+        updatePingGuards();
         break;
     case EWebTarget::Installation:
         poView = m_poInstallView;
@@ -133,6 +132,15 @@ void CMainWindow::onActionNavigateRTWeb()
             = m_mapActions.value(bSurvey ? tr("Runtime Parameters") : tr("Runtime Survey")))
             poOther->setChecked(false);
     }
+}
+
+void CMainWindow::showPageRefused(bool bNewSurvey)
+{
+    infoBox(tr("System is pinging"),
+            whilePingingText(bNewSurvey ? tr("Cannot create a new survey while an echosounder "
+                                             "is pinging")
+                                        : tr("Cannot change installation parameters while an "
+                                             "echosounder is pinging")));
 }
 
 bool CMainWindow::openHelpFile(const QString &strPath, const QString &strTitle, bool bStore)

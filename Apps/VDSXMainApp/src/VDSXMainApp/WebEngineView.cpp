@@ -1,5 +1,6 @@
 #include "VDSXMainApp/WebEngineView.h"
 
+#include "VDSXMainApp/SubmissionGuard.h"
 #include "Platform/PrintableText.h"
 #include "VDSXRuntime/NetworkLog.h"
 
@@ -25,12 +26,39 @@ CNetworkLog &consoleLog()
     return s_oLog;
 }
 
-class CConsolePage : public QWebEnginePage
+// A station page: its console goes to the log, and what it submits passes its guard. A form
+// is stopped before it navigates, so the page keeps what the operator typed; the guard stops
+// the script requests on the way out.
+class CStationPage : public QWebEnginePage
 {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    CStationPage(CSubmissionGuard *poGuard, QObject *poParent)
+        : QWebEnginePage(poParent), m_poGuard(poGuard)
+    {
+        setUrlRequestInterceptor(m_poGuard);
+    }
+
+    // The engine ends a refused form's navigation of the page as a failed load, the next one
+    // it tells; the page is still there, with what the operator typed, and must not be loaded
+    // again as a failed one is.
+    bool failedByRefusal(bool bOk)
+    {
+        const bool bRefused = m_bNavigationRefused;
+        m_bNavigationRefused = false;
+        return !bOk && bRefused;
+    }
 
 protected:
+    bool acceptNavigationRequest(const QUrl &oUrl, NavigationType eType, bool bMainFrame) override
+    {
+        if (eType == NavigationTypeFormSubmitted && m_poGuard->refusing()) {
+            m_bNavigationRefused = bMainFrame;
+            m_poGuard->noteRefusal();
+            return false;
+        }
+        return QWebEnginePage::acceptNavigationRequest(oUrl, eType, bMainFrame);
+    }
+
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel eLevel, const QString &strMessage,
                                   int nLine, const QString &strSource) override
     {
@@ -50,18 +78,28 @@ protected:
                                     platform::cutText(strSource, kConsoleSourceChars))
                                .arg(nLine));
     }
+
+private:
+    CSubmissionGuard *m_poGuard;
+    bool m_bNavigationRefused = false;
 };
 
 } // namespace
 
 CWebEngineView::CWebEngineView(QWidget *poParent)
-    : CWebView(poParent), m_poView(new QWebEngineView(this))
+    : CWebView(poParent), m_poView(new QWebEngineView(this)), m_poGuard(new CSubmissionGuard(this))
 {
-    m_poView->setPage(new CConsolePage(m_poView));
+    // The page is the view's child and goes first: the guard outlives every call of it.
+    auto *poPage = new CStationPage(m_poGuard, m_poView);
+    m_poView->setPage(poPage);
+    connect(m_poGuard, &CSubmissionGuard::refused, this, &CWebView::submissionRefused);
     auto *poLayout = new QVBoxLayout(this);
     poLayout->setContentsMargins(0, 0, 0, 0);
     poLayout->addWidget(m_poView);
-    connect(m_poView, &QWebEngineView::loadFinished, this, &CWebView::loadFinished);
+    connect(m_poView, &QWebEngineView::loadFinished, this, [this, poPage](bool bOk) {
+        if (!poPage->failedByRefusal(bOk))
+            Q_EMIT loadFinished(bOk);
+    });
     connect(m_poView, &QWebEngineView::titleChanged, this, &CWebView::titleChanged);
     // The engine's menu is shown here unless the owner asked for its own menu on this view.
     m_poView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -84,6 +122,8 @@ QMenu *CWebEngineView::createStandardContextMenu()
 {
     return m_poView->page()->createStandardContextMenu();
 }
+
+void CWebEngineView::setSubmissionsRefused(bool bRefused) { m_poGuard->setRefusing(bRefused); }
 
 void CWebEngineView::prepareDefaultProfile(const QString &strDownloadFolder)
 {

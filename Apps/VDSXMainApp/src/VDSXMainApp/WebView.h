@@ -21,8 +21,14 @@ public:
     virtual QString title() const = 0;
     // The page's own context menu; the caller owns it.
     virtual QMenu *createStandardContextMenu() = 0;
+    // While refused, nothing the page submits leaves the view (its forms, whatever their
+    // method, and its scripts' requests other than reads); loads and reads still go. Each
+    // refusal is told by submissionRefused(), one at a time: none while the receivers of the
+    // one before have not returned.
+    virtual void setSubmissionsRefused(bool bRefused) = 0;
 
 Q_SIGNALS:
     void loadFinished(bool bOk);
     void titleChanged(const QString &strTitle);
+    void submissionRefused();
 };
