@@ -74,6 +74,11 @@ endif()
 if(VDSX_TSAN)
   # Platform/ThreadHandOver.h marks hand-overs through Qt's queue for the checker.
   add_compile_definitions(VDSX_TSAN)
+  # Boost.Asio brackets each handler it runs with stand-alone fences, which the checker cannot
+  # follow (GCC warns of each, an error with VDSX_WERROR) and which order nothing the
+  # scheduler's lock does not already: the build checks Asio without them, so that the same
+  # warning still stops a fence of our own. Every file gets it, so Asio's inline code is one.
+  add_compile_definitions(BOOST_ASIO_DISABLE_FENCED_BLOCK)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
@@ -89,6 +94,12 @@ set(VDSX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 # namespace; in a batch every source is such a header, so each test fixture would trip it.
 if(VDSX_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND VDSX_WARNINGS -Wno-subobject-linkage)
+endif()
+# With either checker's instrumentation GCC loses track of a QByteArray's detach and takes
+# writes through its data() (after a resize or a replace, say) for writes into Qt's shared
+# empty array. The plain build keeps the warning on the same code.
+if((VDSX_TSAN OR VDSX_SANITIZE) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VDSX_WARNINGS -Wno-stringop-overflow)
 endif()
 if(VDSX_WERROR)
   list(APPEND VDSX_WARNINGS -Werror)
