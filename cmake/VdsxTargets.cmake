@@ -140,7 +140,9 @@ endfunction()
 # temporary folder, the XDG folders, the ODBC files) in a folder of the build tree, as the test
 # programs' shared main gives each of them: nothing a tool writes reaches the account, whose
 # temporary folder on a station machine holds the running station's logs and locks. Call it
-# after the tests' other properties are set.
+# after the tests' other properties are set. In the AddressSanitizer build they also get the
+# list of the leaks that are the system libraries' own (Qt's platform objects, Coin's time
+# field, the GL libraries'), which the test programs compile in and a tool cannot.
 function(vdsx_tool_sandbox)
   set(box ${CMAKE_BINARY_DIR}/Testing/tool-sandbox)
   file(MAKE_DIRECTORY ${box}/home ${box}/tmp ${box}/config ${box}/data ${box}/cache ${box}/runtime)
@@ -150,6 +152,10 @@ function(vdsx_tool_sandbox)
                  HOME=${box}/home TMPDIR=${box}/tmp XDG_CONFIG_HOME=${box}/config
                  XDG_DATA_HOME=${box}/data XDG_CACHE_HOME=${box}/cache
                  XDG_RUNTIME_DIR=${box}/runtime ODBCINI=${box}/odbc.ini ODBCSYSINI=${box})
+    if(VDSX_SANITIZE)
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+                   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/common/lsan.supp")
+    endif()
   endforeach()
 endfunction()
 
