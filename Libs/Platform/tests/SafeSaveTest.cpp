@@ -865,35 +865,34 @@ TEST(SafeSave, ASaveDuringATerminationWaitsForALockHeldBriefly)
     const QString strLock = strPath + QStringLiteral(".lock");
     writeBytes(strPath, "[G]\nKey=old\n");
     writeBytes(strLock, "4242\nDSX5Main\nanother-station-computer\n");
-    // 0: saved; 1: failed; 3: the held lock was not seen.
+    // Seen from here: the child's own opens reach this process's watch as well.
+    vdsxtest::CFileEventCounter oOpens(strDir, IN_OPEN);
+    bool bSeen = false;
+    // 0: saved; 1: failed; 4: the termination was not taken.
     const vdsxtest::SChildEnd oEnd = vdsxtest::runBoundedChild(
         [&] {
             CSignalPipe::installHandlers();
             ::raise(SIGTERM);
             if (!CSignalPipe::isRequested())
                 return 4;
-            vdsxtest::CFileEventCounter oOpens(strDir, IN_OPEN);
-            bool bSeen = false;
-            // The other station lets go once the save has read its lock.
-            std::thread oActor([&] {
-                bSeen = vdsxtest::waitFor([&] {
-                    return oOpens.take([](const char *sz) {
-                        return std::strcmp(sz, "gui.ini.lock") == 0;
-                    }) > 0;
-                });
-                ::unlink(QFile::encodeName(strLock).constData());
-            });
             CSettingsFile oSettings(strPath);
             oSettings.setValue(QStringLiteral("G/Key"), QStringLiteral("new"));
-            const bool bSaved = CSafeSave::syncSettings(oSettings);
-            oActor.join();
-            if (!bSeen)
-                return 3;
-            return bSaved ? 0 : 1;
+            return CSafeSave::syncSettings(oSettings) ? 0 : 1;
         },
-        15000);
+        15000,
+        // The other station lets go once the save has read its lock.
+        [&](const vdsxtest::CRunningChild &oChild) {
+            bSeen = vdsxtest::waitFor([&] {
+                        return oOpens.take([](const char *sz) {
+                            return std::strcmp(sz, "gui.ini.lock") == 0;
+                        }) > 0 || !oChild.running();
+                    })
+                    && oChild.running();
+            ::unlink(QFile::encodeName(strLock).constData());
+        });
+    EXPECT_TRUE(bSeen) << "the save never read the held lock, or ended before";
     EXPECT_TRUE(oEnd.bEnded) << "the save waited on";
-    EXPECT_EQ(oEnd.nResult, 0) << "1: failed, 3: no held lock seen, 4: no termination";
+    EXPECT_EQ(oEnd.nResult, 0) << "1: failed, 4: no termination";
     EXPECT_EQ(readBytes(strPath), QByteArray("[G]\nKey=new\n"));
 }
 
