@@ -155,14 +155,24 @@ TEST_F(TimeSeriesChain, HeaveCurveFollowsTheSimulatorsSineWhileTheOperatorApplie
     const QImage oImage = m_poDock->getGfxWidget()->grabFramebuffer();
     ASSERT_FALSE(oImage.isNull()) << "no framebuffer: the OpenGL context could not be made";
 
-    // Along the drawn stretch, the simulator's own heave at each time lies on the curve.
+    // Along the drawn stretch, the simulator's own heave at the time of each sample lies on
+    // the curve. Between samples the curve is a chord of the sine, and how far that strays
+    // from the sine depends on how many samples a busy machine let through: the samples
+    // themselves are checked, spread over the stretch.
     const CRtdCoordsS2F &s = *CRtdTimeSeriesDecoder::getSeries(17);
     const float fFirst = s.at(0).x;
     const float fLast = s.at(s.getCount() - 1).x;
     ASSERT_GT(fLast - fFirst, 2.0f);
+    auto sampleNear = [&s](float fTime) {
+        unsigned nBest = 0;
+        for (unsigned n = 1; n < s.getCount(); ++n)
+            if (std::abs(s.at(n).x - fTime) < std::abs(s.at(nBest).x - fTime))
+                nBest = n;
+        return s.at(nBest).x;
+    };
     int nChecked = 0;
     for (int i = 1; i < 20; ++i) {
-        const float t = fFirst + (fLast - fFirst) * float(i) / 20.0f;
+        const float t = sampleNear(fFirst + (fLast - fFirst) * float(i) / 20.0f);
         const float fHeave = sensorMotionAt(double(t), 0).fHeave;
         const QPoint p = pixelOf(t, fHeave);
         EXPECT_TRUE(hasColorNear(oImage, p, kHeave, kSeriesColorTolerance, 2, 3))
