@@ -705,6 +705,19 @@ SNodeState nodeState(const QString &strPath)
     return oState;
 }
 
+// Whether the save in the child has opened the settings lock while the child still runs: what
+// the test does then happens while the save waits on the lock.
+bool lockReadWhileRunning(vdsxtest::CFileEventCounter &oOpens,
+                          const vdsxtest::CRunningChild &oChild)
+{
+    return vdsxtest::waitFor([&] {
+               return oOpens.take([](const char *sz) {
+                   return std::strcmp(sz, "gui.ini.lock") == 0;
+               }) > 0 || !oChild.running();
+           })
+           && oChild.running();
+}
+
 } // namespace
 
 // The toolkit's lock reads a line of any length from the lock file with a blocking read and
@@ -829,12 +842,7 @@ TEST(SafeSave, ALockWaitedOnIsCheckedAtEachTryAndATerminationEndsTheWait)
             15000,
             // Acts once the save has read the held lock, that is while it waits.
             [&](const vdsxtest::CRunningChild &oChild) {
-                bSeen = vdsxtest::waitFor([&] {
-                            return oOpens.take([](const char *sz) {
-                                return std::strcmp(sz, "gui.ini.lock") == 0;
-                            }) > 0 || !oChild.running();
-                        })
-                        && oChild.running();
+                bSeen = lockReadWhileRunning(oOpens, oChild);
                 if (!oCase.bFifo) {
                     ::kill(oChild.pid(), SIGTERM);
                     return;
@@ -882,12 +890,7 @@ TEST(SafeSave, ASaveDuringATerminationWaitsForALockHeldBriefly)
         15000,
         // The other station lets go once the save has read its lock.
         [&](const vdsxtest::CRunningChild &oChild) {
-            bSeen = vdsxtest::waitFor([&] {
-                        return oOpens.take([](const char *sz) {
-                            return std::strcmp(sz, "gui.ini.lock") == 0;
-                        }) > 0 || !oChild.running();
-                    })
-                    && oChild.running();
+            bSeen = lockReadWhileRunning(oOpens, oChild);
             ::unlink(QFile::encodeName(strLock).constData());
         });
     EXPECT_TRUE(bSeen) << "the save never read the held lock, or ended before";
@@ -959,12 +962,7 @@ TEST(SafeSave, TheToolkitsLockOfAnotherProcessIsWaitedOnAndALeftOneTakenOver)
             [&](const vdsxtest::CRunningChild &oChild) {
                 if (oCase.bKilled)
                     return;
-                bSeen = vdsxtest::waitFor([&] {
-                            return oOpens.take([](const char *sz) {
-                                return std::strcmp(sz, "gui.ini.lock") == 0;
-                            }) > 0 || !oChild.running();
-                        })
-                        && oChild.running();
+                bSeen = lockReadWhileRunning(oOpens, oChild);
                 const char cGo = 'R';
                 (void)::write(aRelease[1], &cGo, 1);
             });
