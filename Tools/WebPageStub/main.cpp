@@ -44,9 +44,9 @@ void record(const QString &strFile, const QString &strLine)
     if (strFile.isEmpty())
         return;
     QFile oFile(strFile);
+    // writer-checked: the stub's own record for the tests
     // The stub's record of the requests it served, appended for the tests; not a file of the
     // station's: may be lost.
-    // writer-checked: the stub's own record for the tests
     if (oFile.open(QIODevice::WriteOnly | QIODevice::Append))
         oFile.write(strLine.toUtf8() + '\n');
 }
